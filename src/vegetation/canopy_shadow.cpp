@@ -13,7 +13,7 @@ using namespace godot;
 namespace {
 
 // Lower bound of a cell range: trunc(p_q) raised to 0. Values at or past p_count only need to
-// exceed the upper bound, so they are cut to p_count before converting.
+// exceed the upper bound, so they become p_count without converting; NaN becomes 0.
 int32_t range_low(float p_q, int32_t p_count) {
 	if (!(p_q > 0.0f)) {
 		return 0;
@@ -24,8 +24,8 @@ int32_t range_low(float p_q, int32_t p_count) {
 	return (int32_t)p_q;
 }
 
-// Upper bound of a cell range: trunc(p_q) lowered to p_count - 1. Values at or below -1 only need
-// to fall below the lower bound, so they are cut to -1 before converting.
+// Upper bound of a cell range: trunc(p_q) lowered to p_count - 1. Values at or below -1 (and NaN)
+// only need to fall below the lower bound, so they become -1 without converting.
 int32_t range_high(float p_q, int32_t p_count) {
 	if (p_q >= (float)(p_count - 1)) {
 		return p_count - 1;
@@ -148,21 +148,18 @@ void CanopyShadow::add(const PackedFloat32Array &p_pts, float p_radius, float p_
 		const float r = scale * p_radius;
 		const float cx = lift_x * scale + x;
 		const float cz = lift_z * scale + z;
-		const float q_z0 = (cz - r - z0) / cell_z;
-		const float q_z1 = (cz + r - z0) / cell_z;
-		const float q_x0 = (cx - r - x0) / cell_x;
-		const float q_x1 = (cx + r - x0) / cell_x;
-		if (std::isnan(q_z0) || std::isnan(q_z1) || std::isnan(q_x0) || std::isnan(q_x1)) {
+		if (!std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cz)) {
 			skipped++;
 			continue;
 		}
-		const int32_t j0 = range_low(q_z0, h);
-		const int32_t j1 = range_high(q_z1, h);
+		// The range helpers cut infinite or NaN quotients before any conversion to an integer.
+		const int32_t j0 = range_low((cz - r - z0) / cell_z, h);
+		const int32_t j1 = range_high((cz + r - z0) / cell_z, h);
 		if (j0 > j1) {
 			continue;
 		}
-		const int32_t i0 = range_low(q_x0, w);
-		const int32_t i1 = range_high(q_x1, w);
+		const int32_t i0 = range_low((cx - r - x0) / cell_x, w);
+		const int32_t i1 = range_high((cx + r - x0) / cell_x, w);
 		if (i0 > i1) {
 			continue;
 		}
@@ -186,7 +183,7 @@ void CanopyShadow::add(const PackedFloat32Array &p_pts, float p_radius, float p_
 	}
 
 	if (skipped > 0) {
-		ERR_PRINT(String("CanopyShadow.add: skipped ") + itos(skipped) + " placement(s) with a position or scale that is not a finite number.");
+		ERR_PRINT(String("CanopyShadow.add: skipped ") + itos(skipped) + " placement(s) whose shadow position or disc radius is not a finite number.");
 	}
 }
 
