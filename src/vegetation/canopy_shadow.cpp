@@ -6,7 +6,8 @@
 #include <godot_cpp/variant/string.hpp>
 
 #include <cmath>
-#include <utility>
+#include <cstring>
+#include <vector>
 
 using namespace godot;
 
@@ -36,53 +37,78 @@ int32_t range_high(float p_q, int32_t p_count) {
 	return (int32_t)p_q;
 }
 
-// Mean of the cells of the 3x3 block around (p_i, p_j) that lie inside the grid. The sum adds
-// rows j-1, j, j+1, each from the left, and is divided by the number of cells it took.
-float block_mean(const float *p_src, int32_t p_w, int32_t p_h, int32_t p_i, int32_t p_j) {
+// Mean of the cells of the 3x3 block around column p_i that lie inside the grid, from the rows
+// above, at and below it (p_up or p_down is null on the grid's edge). The sum adds the rows in
+// that order, each from the left, and is divided by the number of cells it took.
+float block_mean(const float *p_up, const float *p_mid, const float *p_down, int32_t p_w, int32_t p_i) {
 	const int32_t ia = p_i > 0 ? p_i - 1 : p_i;
 	const int32_t ib = p_i < p_w - 1 ? p_i + 1 : p_i;
-	const int32_t ja = p_j > 0 ? p_j - 1 : p_j;
-	const int32_t jb = p_j < p_h - 1 ? p_j + 1 : p_j;
+	const float *rows[3] = { p_up, p_mid, p_down };
 	float sum = 0.0f;
-	for (int32_t j = ja; j <= jb; j++) {
-		const float *row = p_src + (int64_t)j * p_w;
-		for (int32_t i = ia; i <= ib; i++) {
-			sum += row[i];
-		}
-	}
-	return sum / (float)((jb - ja + 1) * (ib - ia + 1));
-}
-
-// One blur pass from p_src into p_dst. Border cells go through block_mean; the interior of every
-// inner row takes all nine cells in the same order without bounds tests, so it vectorises.
-void blur_pass(const float *p_src, float *p_dst, int32_t p_w, int32_t p_h) {
-	for (int32_t j = 0; j < p_h; j++) {
-		float *out = p_dst + (int64_t)j * p_w;
-		if (j == 0 || j == p_h - 1 || p_w < 3) {
-			for (int32_t i = 0; i < p_w; i++) {
-				out[i] = block_mean(p_src, p_w, p_h, i, j);
-			}
+	int32_t count = 0;
+	for (const float *row : rows) {
+		if (row == nullptr) {
 			continue;
 		}
-		const float *up = p_src + (int64_t)(j - 1) * p_w;
-		const float *mid = up + p_w;
-		const float *down = mid + p_w;
-		out[0] = block_mean(p_src, p_w, p_h, 0, j);
-		for (int32_t i = 1; i < p_w - 1; i++) {
-			float sum = 0.0f;
-			sum += up[i - 1];
-			sum += up[i];
-			sum += up[i + 1];
-			sum += mid[i - 1];
-			sum += mid[i];
-			sum += mid[i + 1];
-			sum += down[i - 1];
-			sum += down[i];
-			sum += down[i + 1];
-			out[i] = sum / 9.0f;
+		for (int32_t i = ia; i <= ib; i++) {
+			sum += row[i];
+			count++;
 		}
-		out[p_w - 1] = block_mean(p_src, p_w, p_h, p_w - 1, j);
 	}
+	return sum / (float)count;
+}
+
+// One blurred row into p_out. Inside the grid every cell takes all nine neighbours in the same
+// order, without bounds tests, so that loop vectorises.
+void blur_row(const float *p_up, const float *p_mid, const float *p_down, float *p_out, int32_t p_w) {
+	if (p_up == nullptr || p_down == nullptr || p_w < 3) {
+		for (int32_t i = 0; i < p_w; i++) {
+			p_out[i] = block_mean(p_up, p_mid, p_down, p_w, i);
+		}
+		return;
+	}
+	p_out[0] = block_mean(p_up, p_mid, p_down, p_w, 0);
+	for (int32_t i = 1; i < p_w - 1; i++) {
+		float sum = 0.0f;
+		sum += p_up[i - 1];
+		sum += p_up[i];
+		sum += p_up[i + 1];
+		sum += p_mid[i - 1];
+		sum += p_mid[i];
+		sum += p_mid[i + 1];
+		sum += p_down[i - 1];
+		sum += p_down[i];
+		sum += p_down[i + 1];
+		p_out[i] = sum / 9.0f;
+	}
+	p_out[p_w - 1] = block_mean(p_up, p_mid, p_down, p_w, p_w - 1);
+}
+
+// One blur pass over p_cells in place. Each row's input is kept until the next row has used it,
+// so every pass reads only the previous pass's values, with two rows of extra memory instead of
+// a second grid.
+void blur_pass(float *p_cells, int32_t p_w, int32_t p_h, float *p_saved_row, float *p_out_row) {
+	for (int32_t j = 0; j < p_h; j++) {
+		float *row = p_cells + (int64_t)j * p_w;
+		const float *up = j > 0 ? p_saved_row : nullptr;
+		const float *down = j < p_h - 1 ? row + p_w : nullptr;
+		blur_row(up, row, down, p_out_row, p_w);
+		std::memcpy(p_saved_row, row, (size_t)p_w * sizeof(float));
+		std::memcpy(row, p_out_row, (size_t)p_w * sizeof(float));
+	}
+}
+
+uint8_t to_byte(float p_value) {
+	if (p_value < 0.0f) {
+		return 0;
+	}
+	if (p_value > 1.0f) {
+		return 255;
+	}
+	if (p_value >= 0.0f) {
+		return (uint8_t)(int32_t)(p_value * 255.0f);
+	}
+	return 0; // not a number: no shadow
 }
 
 } // namespace
@@ -189,31 +215,25 @@ void CanopyShadow::add(const PackedFloat32Array &p_pts, float p_radius, float p_
 
 Ref<Image> CanopyShadow::image(int32_t p_blur) const {
 	const size_t cells = grid.size();
-	std::vector<float> a(grid);
-	if (p_blur > 0 && cells > 0) {
-		std::vector<float> b(cells, 0.0f);
-		for (int32_t pass = 0; pass < p_blur; pass++) {
-			blur_pass(a.data(), b.data(), w, h);
-			std::swap(a, b);
-		}
-	}
-
 	PackedByteArray bytes;
 	bytes.resize((int64_t)cells);
 	uint8_t *out = bytes.ptrw();
-	for (size_t n = 0; n < cells; n++) {
-		const float v = a[n];
-		uint8_t byte;
-		if (v < 0.0f) {
-			byte = 0;
-		} else if (v > 1.0f) {
-			byte = 255;
-		} else if (v >= 0.0f) {
-			byte = (uint8_t)(int32_t)(v * 255.0f);
-		} else {
-			byte = 0; // not a number
+
+	if (p_blur > 0 && cells > 0) {
+		// A working copy: the grid itself is never touched.
+		std::vector<float> work(grid);
+		std::vector<float> saved_row((size_t)w);
+		std::vector<float> out_row((size_t)w);
+		for (int32_t pass = 0; pass < p_blur; pass++) {
+			blur_pass(work.data(), w, h, saved_row.data(), out_row.data());
 		}
-		out[n] = byte;
+		for (size_t n = 0; n < cells; n++) {
+			out[n] = to_byte(work[n]);
+		}
+	} else {
+		for (size_t n = 0; n < cells; n++) {
+			out[n] = to_byte(grid[n]);
+		}
 	}
 	return Image::create_from_data(w, h, false, Image::FORMAT_L8, bytes);
 }

@@ -30,7 +30,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	// Largest grid side accepted by setup: bounds the three w x h buffers an image needs.
+	// Largest grid side accepted by setup: bounds the grid and the working copy an image needs.
 	static const int32_t MAX_SIDE = 16384;
 
 	void setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t p_w, int32_t p_h, const Vector3 &p_sun_dir);
