@@ -7,7 +7,9 @@
 #include <godot_cpp/variant/basis.hpp>
 #include <godot_cpp/variant/string.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 using namespace godot;
@@ -132,7 +134,7 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 	} else {
 		tree_count = (int32_t)total;
 	}
-	return (int32_t)MIN(added, (int64_t)INT32_MAX);
+	return (int32_t)std::min<int64_t>(added, INT32_MAX);
 }
 
 int32_t TrunkField::update(const Vector3 &p_center, float p_radius) {
