@@ -40,9 +40,12 @@ class SlotTable {
 	uint64_t mask = 0;
 	int32_t used = 0;
 
+	// Mixes every key bit into the low bits the table uses (kx sits in the high half of a key).
 	static uint64_t hash(int64_t p_key) {
-		uint64_t h = (uint64_t)p_key * UINT64_C(0x9E3779B97F4A7C15);
-		return h ^ (h >> 29);
+		uint64_t h = (uint64_t)p_key;
+		h = (h ^ (h >> 30)) * UINT64_C(0xBF58476D1CE4E5B9);
+		h = (h ^ (h >> 27)) * UINT64_C(0x94D049BB133111EB);
+		return h ^ (h >> 31);
 	}
 
 	void grow() {
