@@ -2,10 +2,13 @@
 // Everything is driven through the class database, as a game script would.
 #include <godot_cpp/classes/image.hpp>
 #include <godot_cpp/classes/node.hpp>
+#include <godot_cpp/classes/physics_direct_space_state3d.hpp>
+#include <godot_cpp/classes/physics_ray_query_parameters3d.hpp>
 #include <godot_cpp/classes/physics_server3d.hpp>
 #include <godot_cpp/classes/ref_counted.hpp>
 #include <godot_cpp/classes/scene_tree.hpp>
 #include <godot_cpp/classes/window.hpp>
+#include <godot_cpp/classes/world3d.hpp>
 #include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/variant/dictionary.hpp>
 #include <godot_cpp/variant/packed_float32_array.hpp>
@@ -94,10 +97,31 @@ DEMO_SCENARIO(scenario_trunks, "trunks", "forest: streamed trunk collision, chun
 						ps->_host_call_count() == calls ? "yes" : "NO");
 			}
 		}
-		// Clear a 30 m glade where the player stands, then leave the tree.
+		// A pilot at 300 m looks straight down on the tree nearest to the player.
+		int64_t nearest = 0;
+		float best = INFINITY;
+		for (int64_t i = 0; i < trees; i++) {
+			const float dx = forest[4 * i] - 240.0f, dz = forest[4 * i + 1] - 240.0f;
+			if (dx * dx + dz * dz < best) {
+				best = dx * dx + dz * dz;
+				nearest = i;
+			}
+		}
+		const float tx = forest[4 * nearest], tz = forest[4 * nearest + 1];
+		PhysicsDirectSpaceState3D *space = tree.get_root()->get_world_3d()->get_direct_space_state();
+		const Ref<PhysicsRayQueryParameters3D> query = PhysicsRayQueryParameters3D::create(Vector3(tx, 300, tz), Vector3(tx, -10, tz));
+		tree.physics_frame(1.0 / 60.0);
+		const Dictionary before = space->intersect_ray(query);
+		// Clear a 30 m glade where the player stands, then look again and leave the tree.
 		removed = field->call("remove_near", 240.0f, 240.0f, 30.0f);
+		tree.physics_frame(1.0 / 60.0);
+		const Dictionary after = space->intersect_ray(query);
+		ok = ok && !before.is_empty() && after.is_empty();
 		if (!ctx.quiet) {
-			printf("  felled %d trunks within 30 m of (240, 240); bodies %d\n", removed, (int)(int64_t)field->call("get_body_count"));
+			printf("  ray from 300 m onto the tree at (%.1f, %.1f): %s\n", tx, tz,
+					before.is_empty() ? "miss" : ("hit at height " + std::to_string(Vector3(before["position"]).y)).c_str());
+			printf("  felled %d trunks within 30 m of (240, 240); bodies %d; the same ray now %s\n", removed, (int)(int64_t)field->call("get_body_count"),
+					after.is_empty() ? "misses" : "HITS");
 		}
 		tree.get_root()->remove_child(field);
 		const int32_t after_exit = field->call("get_body_count");
