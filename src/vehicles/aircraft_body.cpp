@@ -393,10 +393,13 @@ void AircraftBody::_physics_process(double p_delta) {
 	if (airspeed > 0.5f && !arcade_air) {
 		const Vector3 vhat = v / airspeed;
 		const float qs = q * wing_area;
+		// No lift when flying along the wing axis (a non-finite direction counts as none).
 		Vector3 lift_dir = vhat.cross(ax_x);
+		if (!lift_dir.is_finite()) {
+			lift_dir = Vector3();
+		}
 		if (lift_dir.length_squared() > 1e-6f) {
-			lift_dir = safe_normalized(lift_dir);
-			apply_central_force(lift_dir * (qs * cl));
+			apply_central_force(lift_dir.normalized() * (qs * cl));
 		}
 		apply_central_force(-vhat * (qs * cd));
 		if (!on_ground) {
