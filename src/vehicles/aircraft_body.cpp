@@ -6,6 +6,7 @@
 #include <godot_cpp/classes/physics_ray_query_parameters3d.hpp>
 #include <godot_cpp/classes/world3d.hpp>
 #include <godot_cpp/core/class_db.hpp>
+#include <godot_cpp/core/defs.hpp>
 #include <godot_cpp/core/error_macros.hpp>
 #include <godot_cpp/core/math.hpp>
 #include <godot_cpp/core/object.hpp>
@@ -188,7 +189,7 @@ int AircraftBody::_step_legs(float p_dt, const Basis &p_basis, bool p_brake) {
 
 	// Full nose-wheel authority at rest, fading to 6 % at speed so the rudder does not swerve
 	// the aircraft on the take-off run. Positive rudder turns the heading to the right (-X).
-	nose_steer = Math::clamp(1.0f - airspeed / 22.0f, 0.06f, 1.0f) * 0.9f * (-rudder);
+	nose_steer = CLAMP(1.0f - airspeed / 22.0f, 0.06f, 1.0f) * 0.9f * (-rudder);
 
 	if (legs.empty()) {
 		return 0;
@@ -263,16 +264,16 @@ int AircraftBody::_step_legs(float p_dt, const Basis &p_basis, bool p_brake) {
 
 		// weight / dt × speed is the force that stops this leg's share of the mass in one step.
 		const float mu = on_paved ? 0.85f : 0.55f;
-		const float side = Math::clamp(-lateral * weight / p_dt * 0.5f, -mu * f_up, mu * f_up);
+		const float side = CLAMP(-lateral * weight / p_dt * 0.5f, -mu * f_up, mu * f_up);
 		force += s * side;
 
 		const float crr = on_paved ? 0.012f : 0.07f;
-		const float rr = Math::min(Math::abs(leg.roll_speed) * weight / p_dt, crr * f_up);
+		const float rr = MIN(Math::abs(leg.roll_speed) * weight / p_dt, crr * f_up);
 		const float sign = leg.roll_speed > 0.0f ? 1.0f : (leg.roll_speed < 0.0f ? -1.0f : 0.0f);
 		force -= f * sign * rr;
 
 		if (p_brake && !leg.steer) {
-			const float b = Math::clamp(-leg.roll_speed * weight / p_dt * 0.5f, -0.5f * f_up, 0.5f * f_up);
+			const float b = CLAMP(-leg.roll_speed * weight / p_dt * 0.5f, -0.5f * f_up, 0.5f * f_up);
 			force += f * b;
 		}
 
@@ -288,7 +289,7 @@ int AircraftBody::_step_legs(float p_dt, const Basis &p_basis, bool p_brake) {
 				limit = 0.4f * f_up;
 			}
 			if (drive_on) {
-				const float drive = Math::clamp(gain * (target - leg.roll_speed) * weight, -limit, limit);
+				const float drive = CLAMP(gain * (target - leg.roll_speed) * weight, -limit, limit);
 				apply_central_force(f * drive);
 			}
 		}
@@ -343,7 +344,7 @@ void AircraftBody::_physics_process(double p_delta) {
 		const Vector3 w = get_angular_velocity();
 		const Vector3 inertia = get_inertia();
 		const Vector3 v = get_linear_velocity();
-		const float k = 6.0f * Math::clamp(1.0f - v.length() / 30.0f, 0.2f, 1.0f);
+		const float k = 6.0f * CLAMP(1.0f - v.length() / 30.0f, 0.2f, 1.0f);
 		apply_torque((ax_x * (inertia.x * w.dot(ax_x)) + ax_z * (inertia.z * w.dot(ax_z))) * -k);
 	}
 
@@ -375,11 +376,11 @@ void AircraftBody::_physics_process(double p_delta) {
 	float cl;
 	float cd_stall = 0.0f;
 	if (alpha > stall_alpha) {
-		cl = Math::max(0.45f, 1.0f - (alpha - stall_alpha) * 2.5f) * (cl_slope * stall_alpha + cl_zero + cl_flap_term);
+		cl = MAX(0.45f, 1.0f - (alpha - stall_alpha) * 2.5f) * (cl_slope * stall_alpha + cl_zero + cl_flap_term);
 		cd_stall = 0.12f;
 		stalled = true;
 	} else if (alpha < -0.18f) {
-		cl = Math::max(0.45f, 1.0f - (-0.18f - alpha) * 2.5f) * (cl_zero - cl_slope * 0.18f);
+		cl = MAX(0.45f, 1.0f - (-0.18f - alpha) * 2.5f) * (cl_zero - cl_slope * 0.18f);
 		cd_stall = 0.12f;
 		stalled = true;
 	} else {
@@ -412,26 +413,26 @@ void AircraftBody::_physics_process(double p_delta) {
 		reverser = false;
 	} else {
 		// Creep at idle so the aircraft can taxi on the engine alone; gone from 12 m/s.
-		const float creep = Math::min(1.0f, 4.0f * rpm) * thrust_max * 0.035f * Math::max(0.0f, 1.0f - airspeed / 12.0f);
+		const float creep = MIN(1.0f, 4.0f * rpm) * thrust_max * 0.035f * MAX(0.0f, 1.0f - airspeed / 12.0f);
 		if (on_ground && brake && throttle < 0.02f) {
 			reverser = airspeed > 12.0f;
-			thrust = reverser ? -0.3f * thrust_max * Math::clamp(rpm, 0.3f, 1.0f) : creep;
+			thrust = reverser ? -0.3f * thrust_max * CLAMP(rpm, 0.3f, 1.0f) : creep;
 		} else {
 			reverser = false;
 			if (throttle < 0.02f) {
 				thrust = creep;
 			} else {
-				thrust = Math::clamp((rpm - 0.25f) / 0.75f, 0.0f, 1.0f) * thrust_max * Math::max(0.0f, 1.0f - airspeed / prop_v);
+				thrust = CLAMP((rpm - 0.25f) / 0.75f, 0.0f, 1.0f) * thrust_max * MAX(0.0f, 1.0f - airspeed / prop_v);
 			}
 		}
 	}
 	apply_central_force(ax_z * thrust);
 
 	if (arcade_air) {
-		const float s = Math::clamp((fwd - arcade_v_min) / Math::max(1.0f, arcade_v_full - arcade_v_min), 0.0f, 1.0f);
+		const float s = CLAMP((fwd - arcade_v_min) / MAX(1.0f, arcade_v_full - arcade_v_min), 0.0f, 1.0f);
 		const float m = get_mass();
 		apply_central_force(-ax_z * (arcade_drag * fwd * Math::abs(fwd)));
-		apply_central_force(-(v - ax_z * fwd) * (m * 2.2f * Math::max(0.45f, s)));
+		apply_central_force(-(v - ax_z * fwd) * (m * 2.2f * MAX(0.45f, s)));
 		// At full ramp: cancel the part of gravity across the nose axis.
 		apply_central_force((Vector3(0.0f, GRAVITY, 0.0f) - ax_z * (GRAVITY * ax_z.y)) * (m * s));
 		alpha = 0.0f;
@@ -440,9 +441,9 @@ void AircraftBody::_physics_process(double p_delta) {
 
 	const Vector3 w = get_angular_velocity();
 	const Vector3 inertia = get_inertia();
-	float a = Math::clamp(q / (0.6125f * control_speed * control_speed), 0.0f, 1.6f);
+	float a = CLAMP(q / (0.6125f * control_speed * control_speed), 0.0f, 1.6f);
 	if (arcade_air) {
-		a = Math::max(a, 0.7f);
+		a = MAX(a, 0.7f);
 	}
 	const float w_pitch = w.dot(ax_x); // positive: nose down
 	const float w_yaw = w.dot(ax_y); // positive: nose left
@@ -468,8 +469,8 @@ void AircraftBody::_physics_process(double p_delta) {
 
 	if (arcade_air) {
 		// Turn with the bank like a coordinated turn would.
-		const float bank = Math::clamp(Math::asin(Math::clamp(ax_x.y, -1.0f, 1.0f)), -1.2f, 1.2f);
-		const float r = -GRAVITY * Math::tan(bank) / Math::max(30.0f, fwd);
+		const float bank = CLAMP(Math::asin(CLAMP(ax_x.y, -1.0f, 1.0f)), -1.2f, 1.2f);
+		const float r = -GRAVITY * Math::tan(bank) / MAX(30.0f, fwd);
 		apply_torque(Vector3(0.0f, 2.5f * inertia.y * (r - w.y), 0.0f));
 	}
 }
