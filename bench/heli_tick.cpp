@@ -2,7 +2,8 @@
 // altitude ray and the world step) and the tick alone.
 #include "host_env.hpp"
 
-#include <godot_cpp/classes/physics_server3d.hpp>
+#include <godot_cpp/classes/box_shape3d.hpp>
+#include <godot_cpp/classes/collision_shape3d.hpp>
 #include <godot_cpp/classes/rigid_body3d.hpp>
 #include <godot_cpp/classes/scene_tree.hpp>
 #include <godot_cpp/classes/static_body3d.hpp>
@@ -16,38 +17,35 @@ using namespace godot;
 
 namespace {
 
+CollisionShape3D *make_box(const Vector3 &p_size, const Vector3 &p_position) {
+	Ref<BoxShape3D> box;
+	box.instantiate();
+	box->set_size(p_size);
+	CollisionShape3D *shape = memnew(CollisionShape3D);
+	shape->set_shape(box);
+	shape->set_position(p_position);
+	return shape;
+}
+
 // Ground with its top at y = 0 and one helicopter hovering by itself 20 m above it.
 struct HoverWorld {
 	testenv::Scene scene;
-	RID ground_shape;
-	RID heli_shape;
 	RigidBody3D *heli = nullptr;
 
 	HoverWorld() {
-		PhysicsServer3D *ps = PhysicsServer3D::get_singleton();
 		StaticBody3D *ground = memnew(StaticBody3D);
-		ground_shape = ps->box_shape_create();
-		ps->shape_set_data(ground_shape, Vector3(500, 1, 500));
-		ps->body_add_shape(ground->get_rid(), ground_shape, Transform3D(Basis(), Vector3(0, -1, 0)));
+		ground->add_child(make_box(Vector3(1000, 2, 1000), Vector3(0, -1, 0)));
 		scene.root()->add_child(ground);
 
 		heli = Object::cast_to<RigidBody3D>(ClassDB::instantiate("HeliBody").operator Object *());
 		heli->set_mass(1200.0f);
 		heli->call("set_box_inertia", Vector3(2.5f, 2.5f, 9.0f), 1.0);
-		heli_shape = ps->box_shape_create();
-		ps->shape_set_data(heli_shape, Vector3(1.2f, 0.9f, 4.0f));
-		ps->body_add_shape(heli->get_rid(), heli_shape, Transform3D(Basis(), Vector3(0, 0.9f, 0)));
+		heli->add_child(make_box(Vector3(2.4f, 1.8f, 8.0f), Vector3(0, 0.9f, 0)));
 		heli->set_position(Vector3(0, 20, 0));
 		scene.root()->add_child(heli);
 		heli->set("engine_on", true);
 		// Spool up and settle into the hover before measuring.
 		scene.physics_frames(600);
-	}
-
-	~HoverWorld() {
-		PhysicsServer3D *ps = PhysicsServer3D::get_singleton();
-		ps->free_rid(heli_shape);
-		ps->free_rid(ground_shape);
 	}
 };
 

@@ -1,6 +1,7 @@
 // Helicopter demo: spool up on the ground, lift off, climb, hover and fly forwards, then let go of
 // the controls and watch the auto-hover bring it to a stop. Prints a trace and writes it as CSV.
-#include <godot_cpp/classes/physics_server3d.hpp>
+#include <godot_cpp/classes/box_shape3d.hpp>
+#include <godot_cpp/classes/collision_shape3d.hpp>
 #include <godot_cpp/classes/rigid_body3d.hpp>
 #include <godot_cpp/classes/scene_tree.hpp>
 #include <godot_cpp/classes/static_body3d.hpp>
@@ -29,19 +30,26 @@ struct Phase {
 	float pitch_in;
 };
 
+CollisionShape3D *make_box(const Vector3 &p_size, const Vector3 &p_position) {
+	Ref<BoxShape3D> box;
+	box.instantiate();
+	box->set_size(p_size);
+	CollisionShape3D *shape = memnew(CollisionShape3D);
+	shape->set_shape(box);
+	shape->set_position(p_position);
+	return shape;
+}
+
 } // namespace
 
 DEMO_SCENARIO(scenario_heli, "heli", "HeliBody: lift-off, climb, hover, forward flight and auto-hover, with a trace") {
 	const double dt = 1.0 / 60.0;
-	PhysicsServer3D *ps = PhysicsServer3D::get_singleton();
 	SceneTree tree;
 
 	// Flat ground: a static box whose top face is at y = 0.
 	StaticBody3D *ground = memnew(StaticBody3D);
-	RID ground_shape = ps->box_shape_create();
-	ps->shape_set_data(ground_shape, Vector3(500, 1, 500));
-	ps->body_add_shape(ground->get_rid(), ground_shape, Transform3D(Basis(), Vector3(0, -1, 0)));
 	tree.get_root()->add_child(ground);
+	ground->add_child(make_box(Vector3(1000, 2, 1000), Vector3(0, -1, 0)));
 
 	// A 1.2 t helicopter whose skids are at its origin.
 	Object *obj = ClassDB::instantiate("HeliBody").operator Object *();
@@ -52,16 +60,14 @@ DEMO_SCENARIO(scenario_heli, "heli", "HeliBody: lift-off, climb, hover, forward 
 	}
 	heli->set_mass(1200.0f);
 	heli->call("set_box_inertia", Vector3(2.5f, 2.5f, 9.0f), 1.0);
-	RID heli_shape = ps->box_shape_create();
-	ps->shape_set_data(heli_shape, Vector3(1.2f, 0.9f, 4.0f));
-	ps->body_add_shape(heli->get_rid(), heli_shape, Transform3D(Basis(), Vector3(0, 0.9f, 0)));
+	heli->add_child(make_box(Vector3(2.4f, 1.8f, 8.0f), Vector3(0, 0.9f, 0)));
 	tree.get_root()->add_child(heli);
 
 	const Phase phases[] = {
 		{ "spool", 6.0, true, 0.0f, 0.0f },
 		{ "climb", 5.0, true, 0.5f, 0.0f },
 		{ "hover", 4.0, true, 0.0f, 0.0f },
-		{ "forward", 8.0, true, 0.0f, 0.6f },
+		{ "forward", 8.0, true, 0.0f, 1.0f },
 		{ "auto", 12.0, false, 0.0f, 0.0f },
 	};
 
@@ -81,6 +87,8 @@ DEMO_SCENARIO(scenario_heli, "heli", "HeliBody: lift-off, climb, hover, forward 
 	float hover_min = 1e9f, hover_max = -1e9f;
 	float max_forward = 0.0f;
 	float auto_final_speed = 0.0f;
+	bool was_grounded = true;
+	double liftoff_time = -1.0;
 	for (const Phase &ph : phases) {
 		heli->set("piloted", ph.piloted);
 		heli->set("collective", ph.collective);
@@ -110,6 +118,13 @@ DEMO_SCENARIO(scenario_heli, "heli", "HeliBody: lift-off, climb, hover, forward 
 			if (!std::string("auto").compare(ph.name)) {
 				auto_final_speed = v.length();
 			}
+			if (was_grounded && !grounded && liftoff_time < 0.0) {
+				liftoff_time = t;
+				if (!ctx.quiet) {
+					printf("  %6.2f  lift-off: lift %.0f N against a weight of %.0f N\n", t, lift, heli->get_mass() * 9.8f);
+				}
+			}
+			was_grounded = grounded;
 			if (csv) {
 				fprintf(csv, "%.4f,%s,%.4f,%.4f,%.4f,%.4f,%.2f,%d\n", t, ph.name, altitude, v.y, forward, rpm, lift, grounded ? 1 : 0);
 			}
@@ -121,12 +136,10 @@ DEMO_SCENARIO(scenario_heli, "heli", "HeliBody: lift-off, climb, hover, forward 
 	if (csv) {
 		fclose(csv);
 	}
-	ps->free_rid(heli_shape);
-	ps->free_rid(ground_shape);
 
 	char line[256];
-	snprintf(line, sizeof(line), "max altitude %.1f m, hover band %.2f m, top forward speed %.1f m/s, speed after auto-hover %.2f m/s; trace in %s",
-			max_altitude, hover_max - hover_min, max_forward, auto_final_speed, csv_path.c_str());
+	snprintf(line, sizeof(line), "lift-off at %.2f s, max altitude %.1f m, hover band %.2f m, top forward speed %.1f m/s, speed after auto-hover %.2f m/s; trace in %s",
+			liftoff_time, max_altitude, hover_max - hover_min, max_forward, auto_final_speed, csv_path.c_str());
 	summary = line;
 	return !lifted_during_spool && max_altitude > 5.0f && hover_max - hover_min < 0.5f && max_forward > 8.0f && auto_final_speed < 1.0f;
 }
