@@ -79,17 +79,17 @@ void HeliBody::set_box_inertia(const Vector3 &p_size, float p_k) {
 	set_inertia(Vector3(s * (y2 + z2), s * (x2 + z2), s * (x2 + y2)));
 }
 
-void HeliBody::set_engine_on(bool v) {
-	engine_on = v;
+void HeliBody::set_engine_on(bool p_value) {
+	engine_on = p_value;
 	// Starting the engine must wake a parked helicopter, or the rotor would never spool.
-	if (v) {
+	if (p_value) {
 		set_sleeping(false);
 	}
 }
 
-void HeliBody::set_piloted(bool v) {
-	piloted = v;
-	if (v) {
+void HeliBody::set_piloted(bool p_value) {
+	piloted = p_value;
+	if (p_value) {
 		set_sleeping(false);
 	}
 }
@@ -142,9 +142,9 @@ void HeliBody::_physics_process(double p_delta) {
 	const float m = get_mass();
 	const float weight = m * GRAVITY;
 	const Basis basis = get_global_transform().basis;
-	const Vector3 X = basis.get_column(0);
-	const Vector3 Y = basis.get_column(1);
-	const Vector3 Z = basis.get_column(2);
+	const Vector3 left = basis.get_column(0);
+	const Vector3 up = basis.get_column(1);
+	const Vector3 forward = basis.get_column(2);
 
 	altitude = _probe_altitude();
 	grounded = altitude < GROUND_HEIGHT;
@@ -180,21 +180,21 @@ void HeliBody::_physics_process(double p_delta) {
 			vs = std::max(vs, -0.8f - 0.5f * altitude);
 		}
 		const float a = clampf(2.5f * (vs - v.y), -7.0f, 9.0f);
-		float thrust = (a + GRAVITY) * m / std::max(0.45f, Y.y);
+		float thrust = (a + GRAVITY) * m / std::max(0.45f, up.y);
 		const bool idle = (piloted && grounded && in_collective <= 0.05f) || (!piloted && !auto_hover);
 		if (idle) {
 			thrust = 0.3f * m * GRAVITY;
 		}
 		lift = std::min(weight * max_lift_g, std::max(0.0f, thrust)) * k;
 	}
-	apply_central_force(Y * lift);
+	apply_central_force(up * lift);
 
 	apply_central_force(-(Vector3(drag_h * hs * v.x, drag_v * std::abs(v.y) * v.y, drag_h * hs * v.z) * m));
 
 	if (grounded && lift < 0.5f * weight) {
 		// Taxi: the inputs count only with a pilot aboard.
 		const float p = piloted ? 1.0f : 0.0f;
-		Vector3 f(Z.x, 0.0f, Z.z);
+		Vector3 f(forward.x, 0.0f, forward.z);
 		const float f_len = f.length();
 		if (f_len > 0.0f && std::isfinite(f_len)) {
 			f = f / f_len;
@@ -212,25 +212,25 @@ void HeliBody::_physics_process(double p_delta) {
 		apply_central_force(force);
 
 		float cmd = 0.5f * (in_side + in_yaw) * p * std::min(1.0f, std::abs(vf) / 1.5f + 0.4f);
-		// Rolling backwards, steering turns the other way, as with a tail wheel.
+		// Steering is mirrored while rolling backwards, so the tail swings the way the stick points.
 		if (vf < -0.3f) {
 			cmd = -cmd;
 		}
 		const Vector3 w = get_angular_velocity();
 		const Vector3 inertia = get_inertia();
-		apply_torque(Y * (-4.0f * inertia.y * (cmd + w.dot(Y))));
+		apply_torque(up * (-4.0f * inertia.y * (cmd + w.dot(up))));
 		return;
 	}
 
 	// Flight.
-	const float pitch = std::asin(clampf(-Z.y, -1.0f, 1.0f));
-	const float roll = std::asin(clampf(X.y, -1.0f, 1.0f));
+	const float pitch = std::asin(clampf(-forward.y, -1.0f, 1.0f));
+	const float roll = std::asin(clampf(left.y, -1.0f, 1.0f));
 	const float s = clampf((hs - 5.0f) / 10.0f, 0.0f, 1.0f);
 
 	float pitch_target;
 	if (std::abs(in_pitch) < 0.05f) {
 		// No cyclic: nose up against forward motion to come to a stop.
-		pitch_target = -clampf(0.04f * v.dot(Z), -0.25f, 0.25f);
+		pitch_target = -clampf(0.04f * v.dot(forward), -0.25f, 0.25f);
 	} else {
 		pitch_target = in_pitch * pitch_max;
 	}
@@ -238,7 +238,7 @@ void HeliBody::_physics_process(double p_delta) {
 	float roll_target = roll_max * in_side * (0.7f + 0.3f * s);
 	if (std::abs(in_side) < 0.05f || s < 0.5f) {
 		// Bank against sideways drift, fading out as forward speed builds up.
-		const float correction = clampf(0.03f * v.dot(X), -0.12f, 0.12f);
+		const float correction = clampf(0.03f * v.dot(left), -0.12f, 0.12f);
 		roll_target += auto_hover ? correction : correction * (1.0f - s);
 	}
 
@@ -249,21 +249,21 @@ void HeliBody::_physics_process(double p_delta) {
 	}
 
 	const Vector3 w = get_angular_velocity();
-	const float w_pitch = w.dot(X);
-	const float w_yaw = w.dot(Y);
-	const float w_roll = w.dot(Z);
-	float P;
-	float R;
+	const float w_pitch = w.dot(left);
+	const float w_yaw = w.dot(up);
+	const float w_roll = w.dot(forward);
+	float pitch_cmd;
+	float roll_cmd;
 	if (acro && !auto_hover) {
-		P = 3.0f * (in_pitch - w_pitch);
-		R = 3.0f * (1.4f * in_side - w_roll);
+		pitch_cmd = 3.0f * (in_pitch - w_pitch);
+		roll_cmd = 3.0f * (1.4f * in_side - w_roll);
 	} else {
-		P = 6.0f * (pitch_target - pitch) - 3.6f * w_pitch;
-		R = 6.0f * (roll_target - roll) - 3.6f * w_roll;
+		pitch_cmd = 6.0f * (pitch_target - pitch) - 3.6f * w_pitch;
+		roll_cmd = 6.0f * (roll_target - roll) - 3.6f * w_roll;
 	}
-	const float Yw = 3.0f * (yaw_target + w_yaw);
+	const float yaw_cmd = 3.0f * (yaw_target + w_yaw);
 
 	// Control authority fades with the rotor.
 	const Vector3 inertia = get_inertia();
-	apply_torque((X * P * inertia.x + Z * R * inertia.z - Y * Yw * inertia.y) * std::min(1.0f, 1.2f * k));
+	apply_torque((left * pitch_cmd * inertia.x + forward * roll_cmd * inertia.z - up * yaw_cmd * inertia.y) * std::min(1.0f, 1.2f * k));
 }

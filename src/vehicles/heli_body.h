@@ -44,23 +44,23 @@ protected:
 public:
 	void set_box_inertia(const Vector3 &p_size, float p_k);
 
-	void set_collective(float v) { collective = v; }
+	void set_collective(float p_value) { collective = p_value; }
 	float get_collective() const { return collective; }
-	void set_pitch_in(float v) { pitch_in = v; }
+	void set_pitch_in(float p_value) { pitch_in = p_value; }
 	float get_pitch_in() const { return pitch_in; }
-	void set_side_in(float v) { side_in = v; }
+	void set_side_in(float p_value) { side_in = p_value; }
 	float get_side_in() const { return side_in; }
-	void set_yaw_in(float v) { yaw_in = v; }
+	void set_yaw_in(float p_value) { yaw_in = p_value; }
 	float get_yaw_in() const { return yaw_in; }
-	void set_climb(float v) { climb = v; }
+	void set_climb(float p_value) { climb = p_value; }
 	float get_climb() const { return climb; }
-	void set_max_lift_g(float v) { max_lift_g = v; }
+	void set_max_lift_g(float p_value) { max_lift_g = p_value; }
 	float get_max_lift_g() const { return max_lift_g; }
-	void set_engine_on(bool v);
+	void set_engine_on(bool p_value);
 	bool get_engine_on() const { return engine_on; }
-	void set_piloted(bool v);
+	void set_piloted(bool p_value);
 	bool get_piloted() const { return piloted; }
-	void set_acro(bool v) { acro = v; }
+	void set_acro(bool p_value) { acro = p_value; }
 	bool get_acro() const { return acro; }
 
 	float get_rpm() const { return rpm; }
