@@ -1,0 +1,144 @@
+// Seeded randomness shared by the vegetation classes: an integer hash of a
+// lattice point, value noise built on it, and a 64-bit linear congruential
+// stream. All of it is a pure function of its inputs, so the same seed gives
+// the same vegetation on every run.
+//
+// Every float operation is single precision and written in the order it must
+// be evaluated; the project builds with -ffp-contract=off so no multiply-add
+// is fused. Placement compares these values with random draws, so one unit in
+// the last place changes which plants are accepted: do not rearrange them.
+
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace godot {
+namespace veg {
+
+// Integer hash of a lattice point, in [0, 1) with 24 significant bits.
+// Arithmetic is modulo 2^32; signed arguments enter by their bit pattern.
+inline float hash2i(int32_t p_ix, int32_t p_iz, uint32_t p_seed) {
+	uint32_t h = uint32_t(p_ix) * 374761393u + uint32_t(p_iz) * 668265263u + p_seed * 2246822519u;
+	h ^= h >> 13;
+	h *= 1274126177u;
+	h ^= h >> 16;
+	// The low 24 bits convert to float exactly; the scale is a power of two.
+	return float(h & 0xFFFFFFu) * (1.0f / 16777216.0f);
+}
+
+// Exact floor of a float. Magnitudes of 2^23 and more are integers already
+// and come back unchanged, as do infinities and NaN. Written out because a
+// plain floorf may be a library call on the baseline x86-64 target.
+inline float lattice_floor(float p_v) {
+	if (!(std::fabs(p_v) < 8388608.0f)) {
+		return p_v;
+	}
+	const float t = float(int32_t(p_v)); // Exact: |p_v| < 2^23.
+	if (t > p_v) {
+		return t - 1.0f;
+	}
+	// Keep the sign of a zero argument, as floor does (floor(-0) is -0).
+	return t == 0.0f ? p_v * 0.0f : t;
+}
+
+// Exact ceiling, with the same rules as lattice_floor.
+inline float lattice_ceil(float p_v) {
+	return -lattice_floor(-p_v);
+}
+
+// Integral float to a signed 32-bit index. Values outside [-2^31, 2^31)
+// and NaN map to INT32_MIN (and never to undefined behaviour).
+inline int32_t lattice_index(float p_integral) {
+	if (p_integral >= -2147483648.0f && p_integral < 2147483648.0f) {
+		return int32_t(p_integral);
+	}
+	return INT32_MIN;
+}
+
+// Two-dimensional value noise: a smoothstep blend of hash2i at the four
+// corners of the unit lattice cell that holds (x, z). x always feeds the
+// first lattice index and z the second. Result in [0, 1) for finite input.
+inline float value_noise(float p_x, float p_z, uint32_t p_seed) {
+	const float fx0 = lattice_floor(p_x);
+	const float fz0 = lattice_floor(p_z);
+	const int32_t ix = lattice_index(fx0);
+	const int32_t iz = lattice_index(fz0);
+	const float fx = p_x - fx0;
+	const float fz = p_z - fz0;
+	const float sx = (3.0f - (fx + fx)) * (fx * fx);
+	const float sz = (3.0f - (fz + fz)) * (fz * fz);
+	// Neighbouring indices wrap modulo 2^32 like the hash itself.
+	const int32_t ix1 = int32_t(uint32_t(ix) + 1u);
+	const int32_t iz1 = int32_t(uint32_t(iz) + 1u);
+	const float h00 = hash2i(ix, iz, p_seed);
+	const float h10 = hash2i(ix1, iz, p_seed);
+	const float h01 = hash2i(ix, iz1, p_seed);
+	const float h11 = hash2i(ix1, iz1, p_seed);
+	const float a = (h10 - h00) * sx + h00;
+	const float b = (h11 - h01) * sx + h01;
+	return (b - a) * sz + a;
+}
+
+// Two octaves of value noise at a length scale: the clump and patch noise
+// of the scatter. A scale of 0 gives NaN (0/0 or x/0 feeds the lattice).
+inline float scatter_noise(float p_x, float p_z, float p_scale, int32_t p_seed) {
+	const float xs = p_x / p_scale;
+	const float zs = p_z / p_scale;
+	const float p = value_noise(xs, zs, uint32_t(p_seed));
+	const float q = value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
+	return q * 0.3f + 0.7f * p;
+}
+
+// 64-bit linear congruential stream (the multiplier and increment of
+// Knuth's MMIX generator). Each draw advances the state by exactly one step.
+class ScatterRng {
+	uint64_t state = 0;
+
+	void step() {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+	}
+
+public:
+	// Multipliers and addends of the two placement streams.
+	static constexpr uint64_t PLACE_MUL = 977;
+	static constexpr uint64_t PLACE_ADD = 13;
+	static constexpr uint64_t AROUND_MUL = 7919;
+	static constexpr uint64_t AROUND_ADD = 3;
+
+	static constexpr float TAU_F = 6.2831855f; // 2*pi rounded to float, 0x40C90FDB.
+
+	ScatterRng() = default;
+	ScatterRng(int32_t p_seed, uint64_t p_mul, uint64_t p_add) {
+		seed(p_seed, p_mul, p_add);
+	}
+
+	// The seed is sign-extended; one step is taken and thrown away so the
+	// first draw does not sit next to the raw seed.
+	void seed(int32_t p_seed, uint64_t p_mul, uint64_t p_add) {
+		state = uint64_t(int64_t(p_seed)) * p_mul + p_add;
+		step();
+	}
+
+	uint64_t get_state() const { return state; }
+
+	// Top 24 bits of the new state, scaled exactly into [0, 1).
+	float draw() {
+		step();
+		return float(uint32_t(state >> 40)) * (1.0f / 16777216.0f);
+	}
+
+	float draw_range(float p_lo, float p_hi) {
+		const float u = draw();
+		return u * (p_hi - p_lo) + p_lo;
+	}
+
+	// An angle in [0, 2*pi).
+	float draw_angle() {
+		const float u = draw();
+		return u * TAU_F + 0.0f;
+	}
+};
+
+} // namespace veg
+} // namespace godot
