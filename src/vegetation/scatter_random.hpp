@@ -56,28 +56,42 @@ inline int32_t lattice_index(float p_integral) {
 	return INT32_MIN;
 }
 
+// One axis of a value-noise lookup: the lattice index of the cell and the
+// smoothstep weight of the fraction inside it. Callers that sample a grid of
+// points prepare each row and column once; the blend is the same either way.
+struct NoiseAxis {
+	int32_t index = 0;
+	float weight = 0.0f;
+};
+
+inline NoiseAxis noise_axis(float p_v) {
+	const float f0 = lattice_floor(p_v);
+	const float f = p_v - f0;
+	NoiseAxis a;
+	a.index = lattice_index(f0);
+	a.weight = (3.0f - (f + f)) * (f * f);
+	return a;
+}
+
+// Blends hash2i at the four corners of the cell (x index, z index).
+// Neighbouring indices wrap modulo 2^32 like the hash itself.
+inline float value_noise_blend(const NoiseAxis &p_x, const NoiseAxis &p_z, uint32_t p_seed) {
+	const int32_t ix1 = int32_t(uint32_t(p_x.index) + 1u);
+	const int32_t iz1 = int32_t(uint32_t(p_z.index) + 1u);
+	const float h00 = hash2i(p_x.index, p_z.index, p_seed);
+	const float h10 = hash2i(ix1, p_z.index, p_seed);
+	const float h01 = hash2i(p_x.index, iz1, p_seed);
+	const float h11 = hash2i(ix1, iz1, p_seed);
+	const float a = (h10 - h00) * p_x.weight + h00;
+	const float b = (h11 - h01) * p_x.weight + h01;
+	return (b - a) * p_z.weight + a;
+}
+
 // Two-dimensional value noise: a smoothstep blend of hash2i at the four
 // corners of the unit lattice cell that holds (x, z). x always feeds the
 // first lattice index and z the second. Result in [0, 1) for finite input.
 inline float value_noise(float p_x, float p_z, uint32_t p_seed) {
-	const float fx0 = lattice_floor(p_x);
-	const float fz0 = lattice_floor(p_z);
-	const int32_t ix = lattice_index(fx0);
-	const int32_t iz = lattice_index(fz0);
-	const float fx = p_x - fx0;
-	const float fz = p_z - fz0;
-	const float sx = (3.0f - (fx + fx)) * (fx * fx);
-	const float sz = (3.0f - (fz + fz)) * (fz * fz);
-	// Neighbouring indices wrap modulo 2^32 like the hash itself.
-	const int32_t ix1 = int32_t(uint32_t(ix) + 1u);
-	const int32_t iz1 = int32_t(uint32_t(iz) + 1u);
-	const float h00 = hash2i(ix, iz, p_seed);
-	const float h10 = hash2i(ix1, iz, p_seed);
-	const float h01 = hash2i(ix, iz1, p_seed);
-	const float h11 = hash2i(ix1, iz1, p_seed);
-	const float a = (h10 - h00) * sx + h00;
-	const float b = (h11 - h01) * sx + h01;
-	return (b - a) * sz + a;
+	return value_noise_blend(noise_axis(p_x), noise_axis(p_z), p_seed);
 }
 
 // Two octaves of value noise at a length scale: the clump and patch noise
