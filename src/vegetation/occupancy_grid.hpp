@@ -6,16 +6,22 @@
 // insertion order. The map is laid out for the spacing query, which reads a
 // block of up to (2k + 1)^2 neighbouring cells for every placement attempt:
 // cells are grouped in tiles of 8 x 8, the tiles live in an open-addressing
-// table keyed by tile coordinates, and a tile holds the head of each of its
-// cells' spot lists. A query thus touches one to four tiles instead of
-// hashing every cell. Spots live in one pool, chained per cell.
+// table keyed by tile coordinates, and a tile holds the index of each of its
+// cells. A query thus touches one to four tiles instead of hashing every
+// cell. Spots live in one pool, chained per cell in insertion order.
+//
+// The query also skips cells that lie farther from the point than any stored
+// radius (and the query's own) can block; such cells cannot change the answer.
 //
 // Cells are enumerated in the order in which they received their first spot;
 // the ground map darkens spots in that order.
 
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "vegetation/scatter_random.hpp"
@@ -46,28 +52,52 @@ private:
 		uint32_t next = NONE;
 	};
 
+	// Spot lists of one tile's cells: first and last pool index, NONE where
+	// the cell has no spot yet. Queries read only the heads.
 	struct Tile {
 		uint32_t head[TILE_CELLS];
 		uint32_t tail[TILE_CELLS];
 	};
+	static constexpr uint32_t TILES_PER_BLOCK = 64;
 
 	struct Slot {
 		uint64_t key = 0;
 		uint32_t tile = NONE;
 	};
 
+	// A cell in enumeration order: its tile and its place in the tile.
 	struct CellRef {
-		int32_t i = 0;
-		int32_t j = 0;
 		uint32_t tile = 0;
 		uint32_t local = 0;
 	};
 
 	std::vector<Slot> slots; // power-of-two size, at most half full
 	int slot_bits = 0;
-	std::vector<Tile> tiles;
+	// Tiles in fixed blocks, so growing never moves them.
+	std::vector<std::unique_ptr<Tile[]>> tile_blocks;
+	std::vector<uint64_t> tile_keys; // packed tile coordinates, by tile index
+	uint32_t tile_count = 0;
 	std::vector<PoolSpot> pool;
 	std::vector<CellRef> cells; // enumeration order
+	// Largest radius stored (NaN radii aside); +inf once an infinite one is.
+	float max_r = -std::numeric_limits<float>::infinity();
+
+	Tile &tile_at(uint32_t p_t) { return tile_blocks[p_t / TILES_PER_BLOCK][p_t % TILES_PER_BLOCK]; }
+	const Tile &tile_at(uint32_t p_t) const { return tile_blocks[p_t / TILES_PER_BLOCK][p_t % TILES_PER_BLOCK]; }
+
+	static uint32_t local_of(int32_t p_i, int32_t p_j) {
+		return (uint32_t(p_i & (TILE_SIDE - 1)) << TILE_SHIFT) | uint32_t(p_j & (TILE_SIDE - 1));
+	}
+
+	void cell_coords(const CellRef &p_c, int32_t &r_i, int32_t &r_j) const {
+		const uint64_t key = tile_keys[p_c.tile];
+		const uint32_t ti = uint32_t(key >> 32);
+		const uint32_t tj = uint32_t(key);
+		// Tile coordinate times the side, plus the offset: wraps exactly back
+		// to the cell index the tile coordinate was shifted from.
+		r_i = int32_t((ti << TILE_SHIFT) | (p_c.local >> TILE_SHIFT));
+		r_j = int32_t((tj << TILE_SHIFT) | (p_c.local & (TILE_SIDE - 1)));
+	}
 
 	static uint64_t pack(int32_t p_a, int32_t p_b) {
 		return (uint64_t(uint32_t(p_a)) << 32) | uint64_t(uint32_t(p_b));
@@ -118,7 +148,7 @@ private:
 		if (found != NONE) {
 			return found;
 		}
-		if ((tiles.size() + 1) * 2 > slots.size()) {
+		if ((uint64_t(tile_count) + 1) * 2 > slots.size()) {
 			grow_table();
 		}
 		const uint64_t key = pack(p_ti, p_tj);
@@ -127,13 +157,17 @@ private:
 		while (slots[s].tile != NONE) {
 			s = (s + 1u) & mask;
 		}
-		const uint32_t index = uint32_t(tiles.size());
-		tiles.emplace_back();
-		Tile &t = tiles.back();
+		const uint32_t index = tile_count;
+		if (index % TILES_PER_BLOCK == 0) {
+			tile_blocks.emplace_back(new Tile[TILES_PER_BLOCK]);
+		}
+		tile_count++;
+		Tile &t = tile_at(index);
 		for (int c = 0; c < TILE_CELLS; c++) {
 			t.head[c] = NONE;
 			t.tail[c] = NONE;
 		}
+		tile_keys.push_back(key);
 		slots[s].key = key;
 		slots[s].tile = index;
 		return index;
@@ -153,6 +187,31 @@ private:
 			}
 		}
 		return false;
+	}
+
+	// Narrows the cell range [r_lo, r_hi] along one axis to the cells that a
+	// spot could block from: a spot blocks only within max(stored radius, r)
+	// of the point, so cells wholly farther than that are skipped. Worked in
+	// double with a margin, so rounding of the float distance test can never
+	// make a skipped spot count. Cell index INT32_MIN also collects points
+	// beyond the int32 range and NaN, so ranges that reach it stay whole.
+	void narrow_to_blocking_reach(float p_v, int32_t p_cell, float p_r, int64_t &r_lo, int64_t &r_hi) const {
+		const float m = max_r > p_r ? max_r : p_r;
+		if (!std::isfinite(m) || !std::isfinite(p_v) || p_cell == INT32_MIN) {
+			return;
+		}
+		const double reach = double(m) * 1.001 + 0.001;
+		const double lo = std::floor((double(p_v) - reach) * 0.125);
+		const double hi = std::floor((double(p_v) + reach) * 0.125);
+		if (lo <= double(INT32_MIN) + 1.0 || hi >= double(INT32_MAX)) {
+			return;
+		}
+		if (int64_t(lo) > r_lo) {
+			r_lo = int64_t(lo);
+		}
+		if (int64_t(hi) < r_hi) {
+			r_hi = int64_t(hi);
+		}
 	}
 
 public:
@@ -180,23 +239,32 @@ public:
 		if (cells.empty()) {
 			return true;
 		}
-		const int64_t ci = cell_index(p_x);
-		const int64_t cj = cell_index(p_z);
+		const int32_t ci = cell_index(p_x);
+		const int32_t cj = cell_index(p_z);
 		// Cells outside the int32 range do not exist.
-		const int64_t i0 = ci - k < INT32_MIN ? INT32_MIN : ci - k;
-		const int64_t i1 = ci + k > INT32_MAX ? INT32_MAX : ci + k;
-		const int64_t j0 = cj - k < INT32_MIN ? INT32_MIN : cj - k;
-		const int64_t j1 = cj + k > INT32_MAX ? INT32_MAX : cj + k;
+		int64_t i0 = int64_t(ci) - k < INT32_MIN ? INT32_MIN : int64_t(ci) - k;
+		int64_t i1 = int64_t(ci) + k > INT32_MAX ? INT32_MAX : int64_t(ci) + k;
+		int64_t j0 = int64_t(cj) - k < INT32_MIN ? INT32_MIN : int64_t(cj) - k;
+		int64_t j1 = int64_t(cj) + k > INT32_MAX ? INT32_MAX : int64_t(cj) + k;
+		narrow_to_blocking_reach(p_x, ci, p_r, i0, i1);
+		narrow_to_blocking_reach(p_z, cj, p_r, j0, j1);
+		if (i0 > i1 || j0 > j1) {
+			return true;
+		}
 
 		// A huge reach would visit more cells than exist: look at the cells
 		// that exist instead. The answer does not depend on the order.
-		const uint64_t side = uint64_t(2) * uint64_t(k) + 1u;
-		if (side > 4096 || side * side > cells.size() * 4) {
+		const uint64_t rows = uint64_t(i1 - i0 + 1);
+		const uint64_t cols = uint64_t(j1 - j0 + 1);
+		if (rows > 4096 || cols > 4096 || rows * cols > cells.size() * 4) {
 			for (const CellRef &c : cells) {
-				if (c.i < i0 || c.i > i1 || c.j < j0 || c.j > j1) {
+				int32_t ci2;
+				int32_t cj2;
+				cell_coords(c, ci2, cj2);
+				if (ci2 < i0 || ci2 > i1 || cj2 < j0 || cj2 > j1) {
 					continue;
 				}
-				if (chain_blocks(tiles[c.tile].head[c.local], p_x, p_z, p_r)) {
+				if (chain_blocks(tile_at(c.tile).head[c.local], p_x, p_z, p_r)) {
 					return false;
 				}
 			}
@@ -209,7 +277,7 @@ public:
 				if (t == NONE) {
 					continue;
 				}
-				const Tile &tile = tiles[t];
+				const Tile &tile = tile_at(t);
 				const int64_t base_i = ti * TILE_SIDE;
 				const int64_t base_j = tj * TILE_SIDE;
 				const int li0 = int(i0 > base_i ? i0 - base_i : 0);
@@ -238,27 +306,36 @@ public:
 		const int32_t i = cell_index(p_x);
 		const int32_t j = cell_index(p_z);
 		const uint32_t t = find_or_add_tile(i >> TILE_SHIFT, j >> TILE_SHIFT);
-		const uint32_t local = (uint32_t(i & (TILE_SIDE - 1)) << TILE_SHIFT) | uint32_t(j & (TILE_SIDE - 1));
+		const uint32_t local = local_of(i, j);
 		const uint32_t index = uint32_t(pool.size());
 		PoolSpot ps;
 		ps.spot.x = p_x;
 		ps.spot.z = p_z;
 		ps.spot.r = p_r;
 		pool.push_back(ps);
-		Tile &tile = tiles[t];
+		Tile &tile = tile_at(t);
 		if (tile.head[local] == NONE) {
 			tile.head[local] = index;
-			CellRef ref;
-			ref.i = i;
-			ref.j = j;
-			ref.tile = t;
-			ref.local = local;
-			cells.push_back(ref);
+			CellRef c;
+			c.tile = t;
+			c.local = local;
+			cells.push_back(c);
 		} else {
 			pool[tile.tail[local]].next = index;
 		}
 		tile.tail[local] = index;
+		// A NaN radius blocks like the query's own radius (the larger-radius
+		// comparison is false), so only ordered values raise the maximum.
+		if (p_r > max_r) {
+			max_r = p_r;
+		}
 		return true;
+	}
+
+	// Room for p_more spots without moving the pool (a hint; no effect on
+	// results).
+	void reserve_spots(size_t p_more) {
+		pool.reserve(pool.size() + p_more);
 	}
 
 	size_t get_cell_count() const { return cells.size(); }
@@ -269,7 +346,7 @@ public:
 	template <typename F>
 	void for_each_spot(F &&p_fn) const {
 		for (const CellRef &c : cells) {
-			for (uint32_t s = tiles[c.tile].head[c.local]; s != NONE; s = pool[s].next) {
+			for (uint32_t s = tile_at(c.tile).head[c.local]; s != NONE; s = pool[s].next) {
 				p_fn(pool[s].spot);
 			}
 		}
@@ -282,8 +359,7 @@ public:
 		if (t == NONE) {
 			return out;
 		}
-		const uint32_t local = (uint32_t(p_i & (TILE_SIDE - 1)) << TILE_SHIFT) | uint32_t(p_j & (TILE_SIDE - 1));
-		for (uint32_t s = tiles[t].head[local]; s != NONE; s = pool[s].next) {
+		for (uint32_t s = tile_at(t).head[local_of(p_i, p_j)]; s != NONE; s = pool[s].next) {
 			out.push_back(pool[s].spot);
 		}
 		return out;
@@ -294,7 +370,10 @@ public:
 		std::vector<uint64_t> out;
 		out.reserve(cells.size());
 		for (const CellRef &c : cells) {
-			out.push_back(cell_key(c.i, c.j));
+			int32_t i;
+			int32_t j;
+			cell_coords(c, i, j);
+			out.push_back(cell_key(i, j));
 		}
 		return out;
 	}

@@ -16,15 +16,26 @@
 namespace godot {
 namespace veg {
 
+// Multipliers of the lattice hash's first, linear step.
+constexpr uint32_t HASH_MUL_X = 374761393u; // 0x165667B1
+constexpr uint32_t HASH_MUL_Z = 668265263u; // 0x27D4EB2F
+constexpr uint32_t HASH_MUL_SEED = 2246822519u; // 0x85EBCA77
+
+// Mixing steps of the lattice hash, from the linear sum to [0, 1).
+inline float hash_finish(uint32_t p_h) {
+	p_h ^= p_h >> 13;
+	p_h *= 1274126177u;
+	p_h ^= p_h >> 16;
+	// The low 24 bits convert to float exactly; the scale is a power of two.
+	return float(p_h & 0xFFFFFFu) * (1.0f / 16777216.0f);
+}
+
 // Integer hash of a lattice point, in [0, 1) with 24 significant bits.
 // Arithmetic is modulo 2^32; signed arguments enter by their bit pattern.
+// The first step is linear, so neighbours can be formed by adding the
+// multipliers to the sum (value_noise_blend does).
 inline float hash2i(int32_t p_ix, int32_t p_iz, uint32_t p_seed) {
-	uint32_t h = uint32_t(p_ix) * 374761393u + uint32_t(p_iz) * 668265263u + p_seed * 2246822519u;
-	h ^= h >> 13;
-	h *= 1274126177u;
-	h ^= h >> 16;
-	// The low 24 bits convert to float exactly; the scale is a power of two.
-	return float(h & 0xFFFFFFu) * (1.0f / 16777216.0f);
+	return hash_finish(uint32_t(p_ix) * HASH_MUL_X + uint32_t(p_iz) * HASH_MUL_Z + p_seed * HASH_MUL_SEED);
 }
 
 // Exact floor of a float. Magnitudes of 2^23 and more are integers already
@@ -34,12 +45,13 @@ inline float lattice_floor(float p_v) {
 	if (!(std::fabs(p_v) < 8388608.0f)) {
 		return p_v;
 	}
-	const float t = float(int32_t(p_v)); // Exact: |p_v| < 2^23.
-	if (t > p_v) {
-		return t - 1.0f;
-	}
-	// Keep the sign of a zero argument, as floor does (floor(-0) is -0).
-	return t == 0.0f ? p_v * 0.0f : t;
+	// Truncate, then step down when that went up. The comparison feeds an
+	// integer subtraction so no branch is taken on it: for noise samples it
+	// is a coin toss that a branch predictor cannot learn.
+	int32_t i = int32_t(p_v); // Exact: |p_v| < 2^23.
+	i -= int32_t(float(i) > p_v);
+	// A zero result takes the argument's sign, as floor does (floor(-0) is -0).
+	return std::copysign(float(i), p_v);
 }
 
 // Exact ceiling, with the same rules as lattice_floor.
@@ -65,23 +77,33 @@ struct NoiseAxis {
 };
 
 inline NoiseAxis noise_axis(float p_v) {
-	const float f0 = lattice_floor(p_v);
-	const float f = p_v - f0;
 	NoiseAxis a;
-	a.index = lattice_index(f0);
+	float f;
+	if (std::fabs(p_v) < 8388608.0f) {
+		// lattice_floor and lattice_index in one step (see there). The sign
+		// of a zero floor does not reach the weight: (-0)^2 and 0^2 agree.
+		int32_t i = int32_t(p_v);
+		i -= int32_t(float(i) > p_v);
+		a.index = i;
+		f = p_v - float(i);
+	} else {
+		// Already an integer (or infinite, or NaN): fraction 0 (or NaN).
+		a.index = lattice_index(p_v);
+		f = p_v - p_v;
+	}
 	a.weight = (3.0f - (f + f)) * (f * f);
 	return a;
 }
 
 // Blends hash2i at the four corners of the cell (x index, z index).
-// Neighbouring indices wrap modulo 2^32 like the hash itself.
 inline float value_noise_blend(const NoiseAxis &p_x, const NoiseAxis &p_z, uint32_t p_seed) {
-	const int32_t ix1 = int32_t(uint32_t(p_x.index) + 1u);
-	const int32_t iz1 = int32_t(uint32_t(p_z.index) + 1u);
-	const float h00 = hash2i(p_x.index, p_z.index, p_seed);
-	const float h10 = hash2i(ix1, p_z.index, p_seed);
-	const float h01 = hash2i(p_x.index, iz1, p_seed);
-	const float h11 = hash2i(ix1, iz1, p_seed);
+	// Corner (ix + 1, iz) is the sum plus the x multiplier, and so on; the
+	// indices wrap modulo 2^32 like the hash itself.
+	const uint32_t s00 = uint32_t(p_x.index) * HASH_MUL_X + uint32_t(p_z.index) * HASH_MUL_Z + p_seed * HASH_MUL_SEED;
+	const float h00 = hash_finish(s00);
+	const float h10 = hash_finish(s00 + HASH_MUL_X);
+	const float h01 = hash_finish(s00 + HASH_MUL_Z);
+	const float h11 = hash_finish(s00 + HASH_MUL_X + HASH_MUL_Z);
 	const float a = (h10 - h00) * p_x.weight + h00;
 	const float b = (h11 - h01) * p_x.weight + h01;
 	return (b - a) * p_z.weight + a;

@@ -30,12 +30,41 @@ int64_t trunc_saturated(float p_v) {
 	return int64_t(p_v);
 }
 
-void copy_to_packed(const std::vector<float> &p_src, PackedFloat32Array &r_dst) {
-	if (p_src.empty()) {
-		return;
+// Placement array under construction: grows by doubling inside the packed
+// array itself, so the result needs no final copy.
+class PlacementWriter {
+	PackedFloat32Array &array;
+	float *data = nullptr;
+	int64_t size = 0;
+	int64_t capacity = 0;
+
+public:
+	explicit PlacementWriter(PackedFloat32Array &r_array) :
+			array(r_array) {}
+
+	void add(float p_x, float p_z, float p_angle, float p_scale) {
+		if (size + 4 > capacity) {
+			capacity = capacity < 256 ? 256 : capacity * 2;
+			array.resize(capacity);
+			data = array.ptrw();
+		}
+		data[size] = p_x;
+		data[size + 1] = p_z;
+		data[size + 2] = p_angle;
+		data[size + 3] = p_scale;
+		size += 4;
 	}
-	r_dst.resize(int64_t(p_src.size()));
-	std::memcpy(r_dst.ptrw(), p_src.data(), p_src.size() * sizeof(float));
+
+	void finish() {
+		if (capacity != size) {
+			array.resize(size);
+		}
+	}
+};
+
+// Spots the grid should make room for ahead of a placement call; only a hint.
+size_t spot_hint(int32_t p_count) {
+	return size_t(p_count < 65536 ? p_count : 65536);
 }
 
 } // namespace
@@ -179,8 +208,8 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	const bool use_biome = p_biome >= 0;
 	const bool use_clump = p_clump > 0.0f;
 
-	std::vector<float> out;
-	out.reserve(size_t(p_count < 4096 ? p_count : 4096) * 4);
+	PlacementWriter out(result);
+	occupancy_grid.reserve_spots(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
@@ -220,13 +249,13 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			continue;
 		}
 		occupy(x, z, p_spacing);
-		out.push_back(x);
-		out.push_back(z);
-		out.push_back(rng.draw_angle());
-		out.push_back(rng.draw_range(p_scale_min, p_scale_max));
+		// Angle and scale are drawn only for an accepted plant, in this order.
+		const float angle = rng.draw_angle();
+		const float scale = rng.draw_range(p_scale_min, p_scale_max);
+		out.add(x, z, angle, scale);
 		placed++;
 	}
-	copy_to_packed(out, result);
+	out.finish();
 	return result;
 }
 
@@ -241,8 +270,8 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 	ERR_FAIL_COND_V_MSG(!std::isfinite(p_scale_min) || !std::isfinite(p_scale_max), result, "VegScatter.place_around: the scale range is not finite.");
 
 	veg::ScatterRng rng(p_seed, veg::ScatterRng::AROUND_MUL, veg::ScatterRng::AROUND_ADD);
-	std::vector<float> out;
-	out.reserve(size_t(p_count < 4096 ? p_count : 4096) * 4);
+	PlacementWriter out(result);
+	occupancy_grid.reserve_spots(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
@@ -260,13 +289,13 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 			continue;
 		}
 		occupy(x, z, p_spacing);
-		out.push_back(x);
-		out.push_back(z);
-		out.push_back(rng.draw_angle());
-		out.push_back(rng.draw_range(p_scale_min, p_scale_max));
+		// Angle and scale are drawn only for an accepted plant, in this order.
+		const float angle = rng.draw_angle();
+		const float scale = rng.draw_range(p_scale_min, p_scale_max);
+		out.add(x, z, angle, scale);
 		placed++;
 	}
-	copy_to_packed(out, result);
+	out.finish();
 	return result;
 }
 

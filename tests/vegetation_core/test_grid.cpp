@@ -205,6 +205,41 @@ TEST(VegGrid, MatchesPlainQueryOnRandomLayouts) {
 	}
 }
 
+TEST(VegGrid, MatchesPlainQueryNearCellEdgesWithSmallRadii) {
+	// Small radii let the query skip most of its block; points sit close to
+	// cell edges (multiples of 8) on both sides of zero.
+	ScatterRng rng(7, 7919, 3);
+	auto near_edge = [&rng]() {
+		const float edge = float(int32_t(rng.draw_range(-12.0f, 12.0f))) * 8.0f;
+		return edge + rng.draw_range(-3.5f, 3.5f);
+	};
+	for (int layout = 0; layout < 3; layout++) {
+		OccupancyGrid g;
+		ReferenceGrid ref;
+		for (int s = 0; s < 300 + 300 * layout; s++) {
+			const float x = near_edge();
+			const float z = near_edge();
+			const float r = rng.draw_range(0.2f, 3.0f + float(layout));
+			g.occupy(x, z, r);
+			ref.occupy(x, z, r);
+		}
+		for (int q = 0; q < 5000; q++) {
+			const float x = near_edge();
+			const float z = near_edge();
+			const float r = rng.draw_range(-1.0f, 4.0f);
+			ASSERT_EQ(g.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "layout " << layout << " at " << x << "," << z << " r " << r;
+		}
+	}
+}
+
+TEST(VegGrid, NaNRadiusSpotBlocksLikeTheQueryRadius) {
+	// max(NaN, r) is r: a NaN-radius spot blocks within the query's radius.
+	OccupancyGrid g;
+	g.occupy(0.0f, 0.0f, NaN);
+	EXPECT_FALSE(g.is_space_free(0.9f, 0.0f, 1.0f));
+	EXPECT_TRUE(g.is_space_free(1.0f, 0.0f, 1.0f));
+}
+
 TEST(VegGrid, HugeReachStaysBounded) {
 	// A reach of 125 million cells would be 6e16 cells to visit one by one.
 	OccupancyGrid g;
