@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "vegetation/ground_colour.hpp"
 #include "vegetation/scatter_random.hpp"
@@ -61,6 +62,30 @@ public:
 		}
 	}
 };
+
+// Squared distance from the biome ring's centre beyond which the biome
+// weight is exactly 0 for any noise value: there t >= 1 for certain, since
+// the noise moves the boundary by at most 0.35 |w|. The margins cover the
+// rounding of the weight's float arithmetic many times over. +inf (never)
+// when the ring's radii are not finite.
+float biome_zero_distance_squared(float p_r_in, float p_r_out) {
+	const double r_in = p_r_in;
+	const double r_out = p_r_out;
+	const double w = double(p_r_out - p_r_in);
+	if (!std::isfinite(r_in) || !std::isfinite(r_out) || !std::isfinite(w)) {
+		return std::numeric_limits<float>::infinity();
+	}
+	const double margin = 1e-4 * (std::fabs(r_in) + std::fabs(r_out) + std::fabs(w)) + 1e-2;
+	const double reach = r_in + (w < 1.0 ? 1.0 : w) + 0.35 * std::fabs(w) + margin;
+	if (reach <= 0.0) {
+		return 0.0f;
+	}
+	// Asking for 1e-4 more than the reach also covers the rounding of the
+	// distance itself.
+	const double d = reach / (1.0 - 1e-4);
+	const float d2 = float(d * d);
+	return std::nextafter(d2, std::numeric_limits<float>::infinity());
+}
 
 // Spots the grid should make room for ahead of a placement call; only a hint.
 size_t spot_hint(int32_t p_count) {
@@ -339,15 +364,23 @@ Ref<Image> VegScatter::render_map(float p_x0, float p_z0, float p_x1, float p_z1
 	uint8_t *px = bytes.ptrw();
 
 	// Pass 1: ground colour from two octaves of noise, pulled towards the
-	// biome colour by the biome weight.
+	// biome colour by the biome weight. Far enough from the ring the weight
+	// is exactly 0 whatever the noise, so it is not worked out there.
+	const float far_d2 = biome_zero_distance_squared(r_in, r_out);
 	for (size_t i = 0; i < h; i++) {
 		uint8_t *row = px + i * w * 3;
+		veg::NoiseRow coarse(z260[i], 3u);
+		veg::NoiseRow fine(z60[i], 5u);
+		veg::NoiseRow ring(z380[i], 911u);
 		for (size_t j = 0; j < w; j++) {
-			const float p = veg::value_noise_blend(x260[j], z260[i], 3u);
-			const float q = veg::value_noise_blend(x60[j], z60[i], 5u);
+			const float p = coarse.sample(x260[j]);
+			const float q = fine.sample(x60[j]);
 			const float P = 0.6f * p + 0.4f * q;
-			const float n = veg::value_noise_blend(x380[j], z380[i], 911u);
-			const float D = _biome_weight_from(n, std::sqrt(dx2[j] + dz2[i]));
+			const float d2 = dx2[j] + dz2[i];
+			float D = 0.0f;
+			if (!(d2 >= far_d2)) {
+				D = _biome_weight_from(ring.sample(x380[j]), std::sqrt(d2));
+			}
 			veg::ground_colour(P, D, row + j * 3);
 		}
 	}
