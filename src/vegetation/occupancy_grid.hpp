@@ -5,10 +5,11 @@
 // the high half, its int32 row j in the low half) to the cell's spots in
 // insertion order. The map is laid out for the spacing query, which reads a
 // block of up to (2k + 1)^2 neighbouring cells for every placement attempt:
-// cells are grouped in tiles of 8 x 8, the tiles live in an open-addressing
-// table keyed by tile coordinates, and a tile holds the index of each of its
-// cells. A query thus touches one to four tiles instead of hashing every
-// cell. Spots live in one pool, chained per cell in insertion order.
+// cells are grouped in tiles of 4 x 4, the tiles live in an open-addressing
+// table keyed by tile coordinates, and a tile holds the first and last spot
+// of each of its cells, the sixteen list heads in one cache line. A query
+// thus hashes one to four tiles instead of every cell. Spots live in one
+// pool, chained per cell in insertion order.
 //
 // The query also skips cells that lie farther from the point than any stored
 // radius (and the query's own) can block; such cells cannot change the answer.
@@ -43,7 +44,7 @@ public:
 	static constexpr uint32_t MAX_SPOTS = 0xFFFFFFF0u;
 
 private:
-	static constexpr int TILE_SHIFT = 3;
+	static constexpr int TILE_SHIFT = 2;
 	static constexpr int TILE_SIDE = 1 << TILE_SHIFT;
 	static constexpr int TILE_CELLS = TILE_SIDE * TILE_SIDE;
 
@@ -58,7 +59,7 @@ private:
 		uint32_t head[TILE_CELLS];
 		uint32_t tail[TILE_CELLS];
 	};
-	static constexpr uint32_t TILES_PER_BLOCK = 64;
+	static constexpr uint32_t TILES_PER_BLOCK = 256;
 
 	struct Slot {
 		uint64_t key = 0;
@@ -336,6 +337,7 @@ public:
 	// results).
 	void reserve_spots(size_t p_more) {
 		pool.reserve(pool.size() + p_more);
+		cells.reserve(cells.size() + p_more);
 	}
 
 	size_t get_cell_count() const { return cells.size(); }

@@ -40,8 +40,13 @@ class PlacementWriter {
 	int64_t capacity = 0;
 
 public:
-	explicit PlacementWriter(PackedFloat32Array &r_array) :
-			array(r_array) {}
+	PlacementWriter(PackedFloat32Array &r_array, size_t p_expected) :
+			array(r_array), capacity(int64_t(p_expected) * 4) {
+		if (capacity > 0) {
+			array.resize(capacity);
+			data = array.ptrw();
+		}
+	}
 
 	void add(float p_x, float p_z, float p_angle, float p_scale) {
 		if (size + 4 > capacity) {
@@ -233,7 +238,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	const bool use_biome = p_biome >= 0;
 	const bool use_clump = p_clump > 0.0f;
 
-	PlacementWriter out(result);
+	PlacementWriter out(result, spot_hint(p_count));
 	occupancy_grid.reserve_spots(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 	int32_t placed = 0;
@@ -295,7 +300,7 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 	ERR_FAIL_COND_V_MSG(!std::isfinite(p_scale_min) || !std::isfinite(p_scale_max), result, "VegScatter.place_around: the scale range is not finite.");
 
 	veg::ScatterRng rng(p_seed, veg::ScatterRng::AROUND_MUL, veg::ScatterRng::AROUND_ADD);
-	PlacementWriter out(result);
+	PlacementWriter out(result, spot_hint(p_count));
 	occupancy_grid.reserve_spots(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 	int32_t placed = 0;
