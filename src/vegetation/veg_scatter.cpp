@@ -1,4 +1,4 @@
-#include "vegetation/veg_scatter.hpp"
+#include "vegetation/veg_scatter.h"
 
 #include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/core/error_macros.hpp>

@@ -1,0 +1,9 @@
+#include "canopy_shadow.h"
+
+#include <godot_cpp/core/class_db.hpp>
+
+using namespace godot;
+
+void CanopyShadow::_bind_methods() {
+}
+

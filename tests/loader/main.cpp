@@ -1,0 +1,7 @@
+// These tests load and unload the library themselves.
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+	testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}
