@@ -303,6 +303,133 @@ TEST(VegScatterPlace, FirstPlantWithAndWithoutBiomeDraw) {
 	EXPECT_EQ(bits(b[3]), 0x3FA03C25u);
 }
 
+namespace {
+
+// place and place_around written as plainly as they read, on a second
+// scatter with the same settings, using only its public pieces.
+std::vector<float> reference_place(VegScatter &s, int32_t seed, int32_t count, float spacing, float clump_scale, float clump, float scale_min, float scale_max, int32_t biome) {
+	std::vector<float> out;
+	if (count <= 0) {
+		return out;
+	}
+	veg::ScatterRng rng(seed, 977, 13);
+	const float l = 0.55f * clump;
+	const float den = 1.0f - l < 0.05f ? 0.05f : 1.0f - l;
+	int32_t placed = 0;
+	for (int32_t attempt = 0; attempt < 30 * count && placed < count; attempt++) {
+		const float x = rng.draw() * (2000.0f - -2000.0f) + -2000.0f;
+		const float z = rng.draw() * (2000.0f - -2000.0f) + -2000.0f;
+		const float u3 = rng.draw();
+		if (biome >= 0) {
+			const float u4 = rng.draw();
+			float w = s.biome_weight(x, z);
+			if (biome != 1) {
+				w = 1.0f - w;
+			}
+			if (u4 > w) {
+				continue;
+			}
+		}
+		if (clump > 0.0f) {
+			const float n = s.noise(x, z, clump_scale, seed);
+			float t = (n - l) / den;
+			if (t < 0.0f) {
+				t = 0.0f;
+			} else if (t > 1.0f) {
+				t = 1.0f;
+			}
+			if (u3 > t * t) {
+				continue;
+			}
+		}
+		if (s.is_excluded(x, z) || !s.is_space_free(x, z, spacing)) {
+			continue;
+		}
+		s.occupy(x, z, spacing);
+		out.push_back(x);
+		out.push_back(z);
+		out.push_back(rng.draw() * 6.2831855f + 0.0f);
+		out.push_back(rng.draw() * (scale_max - scale_min) + scale_min);
+		placed++;
+	}
+	return out;
+}
+
+std::vector<float> reference_place_around(VegScatter &s, int32_t seed, float cx, float cz, float r, int32_t count, float spacing, float scale_min, float scale_max) {
+	std::vector<float> out;
+	veg::ScatterRng rng(seed, 7919, 3);
+	int32_t placed = 0;
+	for (int32_t attempt = 0; attempt < 30 * count && placed < count; attempt++) {
+		const float a = rng.draw() * 6.2831855f + 0.0f;
+		const float q = std::sqrt(rng.draw());
+		const float d = (rng.draw() * 0.6f + 0.4f) * (q * r);
+		const float x = std::cos(a) * d + cx;
+		const float z = d * std::sin(a) + cz;
+		if (s.is_excluded(x, z) || !s.is_space_free(x, z, spacing)) {
+			continue;
+		}
+		s.occupy(x, z, spacing);
+		out.push_back(x);
+		out.push_back(z);
+		out.push_back(rng.draw() * 6.2831855f + 0.0f);
+		out.push_back(rng.draw() * (scale_max - scale_min) + scale_min);
+		placed++;
+	}
+	return out;
+}
+
+void configure_default_area_forest(VegScatter &s) {
+	s.set_biome(300.0f, -200.0f, 500.0f, 900.0f);
+	for (int k = 0; k < 4; k++) {
+		s.add_exclusion_rect(-1500.0f + float(k) * 900.0f, 300.0f - float(k) * 250.0f, 120.0f, 40.0f, 0.3f * float(k));
+		s.add_exclusion_circle(1200.0f - float(k) * 800.0f, -900.0f + float(k) * 500.0f, 90.0f);
+	}
+}
+
+} // namespace
+
+TEST(VegScatterPlace, MatchesThePlainAlgorithmOverACallHistory) {
+	struct Call {
+		bool around;
+		int32_t seed, count;
+		float spacing, clump_scale, clump;
+		int32_t biome;
+		float cx, cz, r;
+	};
+	const Call calls[] = {
+		{ false, 7, 1500, 3.0f, 150.0f, 0.6f, -1, 0, 0, 0 },
+		{ false, 8, 800, 2.0f, 60.0f, 0.9f, 0, 0, 0, 0 },
+		{ false, 9, 400, 7.0f, 300.0f, 0.3f, 1, 0, 0, 0 },
+		{ false, 10, 3000, 1.0f, 40.0f, 1.75f, 3, 0, 0, 0 }, // den at its floor of 0.05
+		{ false, 11, 500, 0.5f, 25.0f, 0.0f, -1, 0, 0, 0 },
+		{ true, 12, 300, 1.5f, 0, 0, 0, 250.0f, -300.0f, 120.0f },
+		{ false, -3, 700, 3.0f, 150.0f, 0.6f, 0, 0, 0, 0 },
+	};
+	Ref<VegScatter> s = make_scatter();
+	Ref<VegScatter> mirror = make_scatter();
+	configure_default_area_forest(*s.ptr());
+	configure_default_area_forest(*mirror.ptr());
+	size_t total = 0;
+	for (const Call &c : calls) {
+		std::vector<float> got;
+		std::vector<float> expected;
+		if (c.around) {
+			got = to_vector(s->place_around(c.seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f));
+			expected = reference_place_around(*mirror.ptr(), c.seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f);
+		} else {
+			got = to_vector(s->place(c.seed, c.count, c.spacing, c.clump_scale, c.clump, 0.5f, 1.5f, c.biome));
+			expected = reference_place(*mirror.ptr(), c.seed, c.count, c.spacing, c.clump_scale, c.clump, 0.5f, 1.5f, c.biome);
+		}
+		ASSERT_EQ(got.size(), expected.size()) << "seed " << c.seed;
+		for (size_t k = 0; k < got.size(); k++) {
+			ASSERT_EQ(bits(got[k]), bits(expected[k])) << "seed " << c.seed << " float " << k;
+		}
+		total += got.size() / 4;
+	}
+	EXPECT_GT(total, 3000u);
+	EXPECT_EQ(s->get_occupancy_grid().get_spot_count(), total);
+}
+
 TEST(VegScatterPlace, ReversedScaleRangeIsNotReordered) {
 	Ref<VegScatter> s = make_scatter();
 	PackedFloat32Array a = s->place(0, 1, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f);
