@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/veg_scatter.h"
 
@@ -78,9 +80,10 @@ void place_forest(benchmark::State &state) {
 		plants = PackedFloat32Array();
 		state.ResumeTiming();
 	}
-	state.counters["attempts"] = double(attempts);
 	state.counters["plants"] = double(placed);
 	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
+	state.SetLabel(std::to_string(count) + " plants wanted, " + std::to_string(attempts) + " attempts");
 }
 BENCHMARK(place_forest)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
@@ -116,6 +119,8 @@ void render_forest_map(benchmark::State &state) {
 		benchmark::DoNotOptimize(img.ptr());
 	}
 	state.counters["per_pixel"] = benchmark::Counter(double(side) * double(side), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
+	state.SetLabel(std::string(state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
 }
 BENCHMARK(render_forest_map)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
