@@ -92,15 +92,80 @@ float biome_zero_distance_squared(float p_r_in, float p_r_out) {
 	return std::nextafter(d2, std::numeric_limits<float>::infinity());
 }
 
-// Clump test threshold t: 0 where the noise is at most l, 1 from l + den
-// on; a candidate is kept with probability t^2. Clamped without branches
-// (min/max instructions); NaN stays NaN.
-inline float clump_threshold(float p_noise, float p_l, float p_den) {
-	float t = (p_noise - p_l) / p_den;
-	t = t < 0.0f ? 0.0f : t;
-	t = t > 1.0f ? 1.0f : t;
-	return t;
-}
+// The clump test of a placement attempt: with l = 0.55 * clump and
+// den = max(0.05, 1 - l), t = clamp((n - l) / den, 0, 1) for the clump noise
+// n, and the candidate is rejected when its clump draw u > t^2.
+//
+// The noise is q * 0.3 + 0.7 * p, p and q two octaves of value noise. Knowing
+// p, q in [0, 1) puts the sum between fl(0.7 * p) and fl(0.3 + fl(0.7 * p))
+// (rounding is monotone) and the test is monotone in the sum, so most draws
+// are decided before the second octave is worked out. Bounds on t itself come
+// from multiplying by reciprocals of den rounded outwards by far more than the
+// division's rounding; only a draw that lands between the two bounds' verdicts
+// pays for the exact division.
+class ClumpTest {
+	float l = 0.0f;
+	float den = 1.0f;
+	float inv_up = 1.0f; // >= (1 / den) * (1 + 2^-22)
+	float inv_down = 1.0f; // <= (1 / den) * (1 - 2^-22)
+
+	static float clamp01(float p_t) {
+		// Branch-free (min/max instructions); NaN stays NaN.
+		p_t = p_t < 0.0f ? 0.0f : p_t;
+		return p_t > 1.0f ? 1.0f : p_t;
+	}
+
+public:
+	explicit ClumpTest(float p_clump) {
+		l = 0.55f * p_clump;
+		const float one_minus_l = 1.0f - l;
+		den = one_minus_l < 0.05f ? 0.05f : one_minus_l;
+		const double inv = 1.0 / double(den);
+		inv_up = std::nextafter(float(inv * (1.0 + 1.0 / 2097152.0)), std::numeric_limits<float>::infinity());
+		inv_down = std::nextafter(float(inv * (1.0 - 1.0 / 2097152.0)), 0.0f);
+	}
+
+	// -1: u > t^2 for every noise value from p_noise; 1: u <= t^2 for every
+	// such value; 0: undecided. For a numerator a >= 0 the products bound
+	// fl(a / den) from both sides; for a < 0 all three clamp to 0.
+	int bound(float p_u, float p_noise) const {
+		const float a = p_noise - l;
+		const float up = clamp01(a * inv_up);
+		if (p_u > up * up) {
+			return -1;
+		}
+		const float down = clamp01(a * inv_down);
+		if (p_u <= down * down) {
+			return 1;
+		}
+		return 0;
+	}
+
+	bool rejects_exactly(float p_u, float p_noise) const {
+		const float t = clamp01((p_noise - l) / den);
+		return p_u > t * t; // false for NaN noise (clump_scale 0)
+	}
+
+	// Rejection by the clump noise q * 0.3 + p_coarse, where p_coarse is
+	// 0.7 * p and p_fine() works out q.
+	template <typename F>
+	bool rejects(float p_u, float p_coarse, F &&p_fine) const {
+		// The highest noise q can give; a draw above it rejects.
+		if (bound(p_u, 0.3f + p_coarse) < 0) {
+			return true;
+		}
+		// The lowest; a draw below it passes.
+		if (bound(p_u, p_coarse) > 0) {
+			return false;
+		}
+		const float noise = p_fine() * 0.3f + p_coarse;
+		const int verdict = bound(p_u, noise);
+		if (verdict != 0) {
+			return verdict < 0;
+		}
+		return rejects_exactly(p_u, noise);
+	}
+};
 
 // Spots the grid should make room for ahead of a placement call; only a hint.
 size_t spot_hint(int32_t p_count) {
@@ -240,9 +305,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	ERR_FAIL_COND_V_MSG(!std::isfinite(p_scale_min) || !std::isfinite(p_scale_max), result, "VegScatter.place: the scale range is not finite.");
 
 	veg::ScatterRng rng(p_seed, veg::ScatterRng::PLACE_MUL, veg::ScatterRng::PLACE_ADD);
-	const float l = 0.55f * p_clump;
-	const float one_minus_l = 1.0f - l;
-	const float den = one_minus_l < 0.05f ? 0.05f : one_minus_l;
+	const ClumpTest clump_test(p_clump);
 	const bool use_biome = p_biome >= 0;
 	const bool use_clump = p_clump > 0.0f;
 
@@ -268,27 +331,15 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			}
 		}
 		if (use_clump) {
-			// The clump noise is noise(x, z, clump_scale, seed) =
-			// q * 0.3 + 0.7 * p, p and q two octaves of value noise. With p
-			// alone, q in [0, 1) bounds the sum between fl(0.7 * p) and
-			// fl(0.3 + fl(0.7 * p)) (rounding is monotone), and the test is
-			// monotone in the sum; the second octave is only worked out when
-			// the draw falls between the two bounds' verdicts.
+			// noise(x, z, clump_scale, seed), octave by octave.
 			const float xs = x / p_clump_scale;
 			const float zs = z / p_clump_scale;
 			const float coarse = 0.7f * veg::value_noise(xs, zs, uint32_t(p_seed));
-			const float t_high = clump_threshold(0.3f + coarse, l, den);
-			if (u_clump > t_high * t_high) {
+			const bool rejected = clump_test.rejects(u_clump, coarse, [&]() {
+				return veg::value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
+			});
+			if (rejected) {
 				continue;
-			}
-			const float t_low = clump_threshold(coarse, l, den);
-			if (!(u_clump <= t_low * t_low)) {
-				const float fine = veg::value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
-				const float t = clump_threshold(fine * 0.3f + coarse, l, den);
-				// NaN noise (clump_scale 0) never rejects.
-				if (u_clump > t * t) {
-					continue;
-				}
 			}
 		}
 		if (is_excluded(x, z)) {
