@@ -41,8 +41,9 @@ class OccupancyGrid {
 public:
 	static constexpr float CELL_INV = 0.125f; // 1 / 8 m
 	static constexpr uint32_t NONE = 0xFFFFFFFFu;
-	// Upper bound on stored spots; the pool is indexed by 32 bits.
-	static constexpr uint32_t MAX_SPOTS = 0xFFFFFFF0u;
+	// Upper bound on stored spots (16 GiB of them): keeps pool indices and
+	// the tile table's size within 32 bits.
+	static constexpr uint32_t MAX_SPOTS = uint32_t(1) << 30;
 
 private:
 	static constexpr int TILE_SHIFT = 2;
