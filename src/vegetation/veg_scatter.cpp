@@ -501,7 +501,8 @@ Ref<Image> VegScatter::render_map(float p_x0, float p_z0, float p_x1, float p_z1
 	// Pass 3: the caller's flat-coloured rotated rectangles, 6 floats each
 	// (x, z, hx, hz, angle, kind); a trailing partial group is ignored.
 	const int64_t shape_count = p_shapes.size() / 6;
-	const float *sh = p_shapes.ptr();
+	// Only ask an array with elements for its data pointer.
+	const float *sh = shape_count > 0 ? p_shapes.ptr() : nullptr;
 	for (int64_t k = 0; k < shape_count; k++) {
 		const float *s = sh + k * 6;
 		const float x = s[0];
