@@ -201,16 +201,22 @@ private:
 			return;
 		}
 		const double reach = double(m) * 1.001 + 0.001;
-		const double lo = std::floor((double(p_v) - reach) * 0.125);
-		const double hi = std::floor((double(p_v) + reach) * 0.125);
-		if (lo <= double(INT32_MIN) + 1.0 || hi >= double(INT32_MAX)) {
+		const double lo_v = (double(p_v) - reach) * 0.125;
+		const double hi_v = (double(p_v) + reach) * 0.125;
+		// Beyond the int32 cell range (and NaN) the block stays as it is.
+		if (!(lo_v > double(INT32_MIN) + 2.0) || !(hi_v < double(INT32_MAX) - 1.0)) {
 			return;
 		}
-		if (int64_t(lo) > r_lo) {
-			r_lo = int64_t(lo);
+		// Floors by truncation (the values fit in int64), cheaper than floor().
+		int64_t lo = int64_t(lo_v);
+		lo -= int64_t(double(lo) > lo_v);
+		int64_t hi = int64_t(hi_v);
+		hi -= int64_t(double(hi) > hi_v);
+		if (lo > r_lo) {
+			r_lo = lo;
 		}
-		if (int64_t(hi) < r_hi) {
-			r_hi = int64_t(hi);
+		if (hi < r_hi) {
+			r_hi = hi;
 		}
 	}
 
