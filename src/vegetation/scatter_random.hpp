@@ -95,18 +95,20 @@ inline NoiseAxis noise_axis(float p_v) {
 	return a;
 }
 
+// The smoothstep blend of four corner values: along x first, then along z.
+inline float blend_corners(float p_h00, float p_h10, float p_h01, float p_h11, float p_wx, float p_wz) {
+	const float a = (p_h10 - p_h00) * p_wx + p_h00;
+	const float b = (p_h11 - p_h01) * p_wx + p_h01;
+	return (b - a) * p_wz + a;
+}
+
 // Blends hash2i at the four corners of the cell (x index, z index).
 inline float value_noise_blend(const NoiseAxis &p_x, const NoiseAxis &p_z, uint32_t p_seed) {
 	// Corner (ix + 1, iz) is the sum plus the x multiplier, and so on; the
 	// indices wrap modulo 2^32 like the hash itself.
 	const uint32_t s00 = uint32_t(p_x.index) * HASH_MUL_X + uint32_t(p_z.index) * HASH_MUL_Z + p_seed * HASH_MUL_SEED;
-	const float h00 = hash_finish(s00);
-	const float h10 = hash_finish(s00 + HASH_MUL_X);
-	const float h01 = hash_finish(s00 + HASH_MUL_Z);
-	const float h11 = hash_finish(s00 + HASH_MUL_X + HASH_MUL_Z);
-	const float a = (h10 - h00) * p_x.weight + h00;
-	const float b = (h11 - h01) * p_x.weight + h01;
-	return (b - a) * p_z.weight + a;
+	return blend_corners(hash_finish(s00), hash_finish(s00 + HASH_MUL_X), hash_finish(s00 + HASH_MUL_Z),
+			hash_finish(s00 + HASH_MUL_X + HASH_MUL_Z), p_x.weight, p_z.weight);
 }
 
 // value_noise_blend for a row of samples that share the z axis: the four
@@ -136,9 +138,7 @@ public:
 			ix = p_x.index;
 			valid = true;
 		}
-		const float a = (h10 - h00) * p_x.weight + h00;
-		const float b = (h11 - h01) * p_x.weight + h01;
-		return (b - a) * z.weight + a;
+		return blend_corners(h00, h10, h01, h11, p_x.weight, z.weight);
 	}
 };
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "vegetation/ground_colour.hpp"
+#include "vegetation/lattice_table.hpp"
 #include "vegetation/scatter_random.hpp"
 
 namespace godot {
@@ -312,6 +313,18 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	PlacementWriter out(result, spot_hint(p_count));
 	occupancy_grid.reserve_spots(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
+
+	// The coarse clump octave samples a lattice of (area / clump_scale)
+	// cells: hash its points once when they are few against the attempts.
+	veg::LatticeTable coarse_lattice{ uint32_t(p_seed) };
+	if (use_clump) {
+		const double sx0 = double(xmin) / double(p_clump_scale);
+		const double sx1 = double(xmax) / double(p_clump_scale);
+		const double sz0 = double(zmin) / double(p_clump_scale);
+		const double sz1 = double(zmax) / double(p_clump_scale);
+		coarse_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
+	}
+
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
 		const float x = rng.draw() * xspan + xmin;
@@ -334,7 +347,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			// noise(x, z, clump_scale, seed), octave by octave.
 			const float xs = x / p_clump_scale;
 			const float zs = z / p_clump_scale;
-			const float coarse = 0.7f * veg::value_noise(xs, zs, uint32_t(p_seed));
+			const float coarse = 0.7f * coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
 			const bool rejected = clump_test.rejects(u_clump, coarse, [&]() {
 				return veg::value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
 			});

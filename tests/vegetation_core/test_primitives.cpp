@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "vegetation/lattice_table.hpp"
 #include "vegetation/scatter_random.hpp"
 
 using godot::veg::hash2i;
@@ -297,5 +298,33 @@ TEST(VegValueNoise, RowSamplingMatchesPointSampling) {
 				ASSERT_EQ(bits(got), bits(expected)) << x << "," << z;
 			}
 		}
+	}
+}
+
+TEST(VegValueNoise, LatticeTableMatchesHashingInAndOutOfItsRectangle) {
+	using godot::veg::LatticeTable;
+	using godot::veg::noise_axis;
+	using godot::veg::value_noise_blend;
+	struct Case {
+		double lo_x, hi_x, lo_z, hi_z;
+		size_t max_points;
+	};
+	const Case cases[] = {
+		{ -13.4, 13.4, -13.4, 13.4, 100000 }, // covered
+		{ -2.0, 3.0, 5.0, 5.5, 100000 }, // a thin strip
+		{ -13.4, 13.4, -13.4, 13.4, 10 }, // too many points: nothing kept
+		{ NaN, 1.0, 0.0, 1.0, 100000 }, // nothing kept
+	};
+	ScatterRng rng(5, 977, 13);
+	for (const Case &c : cases) {
+		LatticeTable table(911u);
+		table.cover(c.lo_x, c.hi_x, c.lo_z, c.hi_z, c.max_points);
+		for (int k = 0; k < 4000; k++) {
+			// Samples over a wider area than the table, both signs.
+			const float x = rng.draw_range(-20.0f, 20.0f);
+			const float z = rng.draw_range(-20.0f, 20.0f);
+			ASSERT_EQ(bits(table.sample(noise_axis(x), noise_axis(z))), bits(value_noise_blend(noise_axis(x), noise_axis(z), 911u))) << x << "," << z;
+		}
+		EXPECT_TRUE(std::isnan(table.sample(noise_axis(NaN), noise_axis(1.0f))));
 	}
 }
