@@ -11,13 +11,10 @@ namespace veg {
 // Clamps a colour channel to [0, 1] and stores trunc(value * 255). NaN, which
 // only a NaN biome ring can produce, is stored as 0.
 inline uint8_t channel_byte(float p_v) {
-	if (!(p_v >= 0.0f)) {
-		return 0;
-	}
-	if (p_v > 1.0f) {
-		p_v = 1.0f;
-	}
-	return uint8_t(p_v * 255.0f);
+	// Written as max and min so no branch is taken (NaN turns into 0 here).
+	p_v = p_v > 0.0f ? p_v : 0.0f;
+	p_v = p_v < 1.0f ? p_v : 1.0f;
+	return uint8_t(int32_t(p_v * 255.0f));
 }
 
 // Ground colour from the patch noise P and the biome weight D: a sandy base

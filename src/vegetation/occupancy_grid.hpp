@@ -6,10 +6,10 @@
 // insertion order. The map is laid out for the spacing query, which reads a
 // block of up to (2k + 1)^2 neighbouring cells for every placement attempt:
 // cells are grouped in tiles of 4 x 4, the tiles live in an open-addressing
-// table keyed by tile coordinates, and a tile holds the first and last spot
-// of each of its cells, the sixteen list heads in one cache line. A query
-// thus hashes one to four tiles instead of every cell. Spots live in one
-// pool, chained per cell in insertion order.
+// table keyed by tile coordinates, and a tile is the sixteen list heads of
+// its cells, one cache line. A query thus hashes one to four tiles instead of
+// every cell. Spots live in one pool, chained per cell newest first; the
+// enumeration walks each chain backwards to give insertion order.
 //
 // The query also skips cells that lie farther from the point than any stored
 // radius (and the query's own) can block; such cells cannot change the answer.
@@ -19,6 +19,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -53,11 +54,9 @@ private:
 		uint32_t next = NONE;
 	};
 
-	// Spot lists of one tile's cells: first and last pool index, NONE where
-	// the cell has no spot yet. Queries read only the heads.
+	// Newest spot of each of a tile's cells, NONE where the cell is empty.
 	struct Tile {
 		uint32_t head[TILE_CELLS];
-		uint32_t tail[TILE_CELLS];
 	};
 	static constexpr uint32_t TILES_PER_BLOCK = 256;
 
@@ -166,7 +165,6 @@ private:
 		Tile &t = tile_at(index);
 		for (int c = 0; c < TILE_CELLS; c++) {
 			t.head[c] = NONE;
-			t.tail[c] = NONE;
 		}
 		tile_keys.push_back(key);
 		slots[s].key = key;
@@ -314,17 +312,15 @@ public:
 		ps.spot.z = p_z;
 		ps.spot.r = p_r;
 		pool.push_back(ps);
-		Tile &tile = tile_at(t);
-		if (tile.head[local] == NONE) {
-			tile.head[local] = index;
+		uint32_t &head = tile_at(t).head[local];
+		if (head == NONE) {
 			CellRef c;
 			c.tile = t;
 			c.local = local;
 			cells.push_back(c);
-		} else {
-			pool[tile.tail[local]].next = index;
 		}
-		tile.tail[local] = index;
+		pool[index].next = head;
+		head = index;
 		// A NaN radius blocks like the query's own radius (the larger-radius
 		// comparison is false), so only ordered values raise the maximum.
 		if (p_r > max_r) {
@@ -347,9 +343,14 @@ public:
 	// order, spots of a cell in insertion order.
 	template <typename F>
 	void for_each_spot(F &&p_fn) const {
+		std::vector<uint32_t> chain;
 		for (const CellRef &c : cells) {
+			chain.clear();
 			for (uint32_t s = tile_at(c.tile).head[c.local]; s != NONE; s = pool[s].next) {
-				p_fn(pool[s].spot);
+				chain.push_back(s);
+			}
+			for (size_t k = chain.size(); k > 0; k--) {
+				p_fn(pool[chain[k - 1]].spot);
 			}
 		}
 	}
@@ -364,6 +365,7 @@ public:
 		for (uint32_t s = tile_at(t).head[local_of(p_i, p_j)]; s != NONE; s = pool[s].next) {
 			out.push_back(pool[s].spot);
 		}
+		std::reverse(out.begin(), out.end());
 		return out;
 	}
 

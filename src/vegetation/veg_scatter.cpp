@@ -92,6 +92,16 @@ float biome_zero_distance_squared(float p_r_in, float p_r_out) {
 	return std::nextafter(d2, std::numeric_limits<float>::infinity());
 }
 
+// Clump test threshold t: 0 where the noise is at most l, 1 from l + den
+// on; a candidate is kept with probability t^2. Clamped without branches
+// (min/max instructions); NaN stays NaN.
+inline float clump_threshold(float p_noise, float p_l, float p_den) {
+	float t = (p_noise - p_l) / p_den;
+	t = t < 0.0f ? 0.0f : t;
+	t = t > 1.0f ? 1.0f : t;
+	return t;
+}
+
 // Spots the grid should make room for ahead of a placement call; only a hint.
 size_t spot_hint(int32_t p_count) {
 	return size_t(p_count < 65536 ? p_count : 65536);
@@ -141,11 +151,9 @@ float VegScatter::_biome_weight_from(float p_n, float p_d) const {
 	// The noise moves the ring's boundary by up to 0.35 of its width.
 	float t = ((p_n - 0.5f) * 0.7f * w + p_d) - r_in;
 	t = t / (w < 1.0f ? 1.0f : w);
-	if (t < 0.0f) {
-		t = 0.0f;
-	} else if (t > 1.0f) {
-		t = 1.0f;
-	}
+	// Clamp to [0, 1] without branches (min/max instructions); NaN stays NaN.
+	t = t < 0.0f ? 0.0f : t;
+	t = t > 1.0f ? 1.0f : t;
 	return 1.0f - (t * t) * (3.0f - (t + t));
 }
 
@@ -260,16 +268,27 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			}
 		}
 		if (use_clump) {
-			const float n = veg::scatter_noise(x, z, p_clump_scale, p_seed);
-			float t = (n - l) / den;
-			if (t < 0.0f) {
-				t = 0.0f;
-			} else if (t > 1.0f) {
-				t = 1.0f;
-			}
-			// NaN noise (clump_scale 0) never rejects.
-			if (u_clump > t * t) {
+			// The clump noise is noise(x, z, clump_scale, seed) =
+			// q * 0.3 + 0.7 * p, p and q two octaves of value noise. With p
+			// alone, q in [0, 1) bounds the sum between fl(0.7 * p) and
+			// fl(0.3 + fl(0.7 * p)) (rounding is monotone), and the test is
+			// monotone in the sum; the second octave is only worked out when
+			// the draw falls between the two bounds' verdicts.
+			const float xs = x / p_clump_scale;
+			const float zs = z / p_clump_scale;
+			const float coarse = 0.7f * veg::value_noise(xs, zs, uint32_t(p_seed));
+			const float t_high = clump_threshold(0.3f + coarse, l, den);
+			if (u_clump > t_high * t_high) {
 				continue;
+			}
+			const float t_low = clump_threshold(coarse, l, den);
+			if (!(u_clump <= t_low * t_low)) {
+				const float fine = veg::value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
+				const float t = clump_threshold(fine * 0.3f + coarse, l, den);
+				// NaN noise (clump_scale 0) never rejects.
+				if (u_clump > t * t) {
+					continue;
+				}
 			}
 		}
 		if (is_excluded(x, z)) {
