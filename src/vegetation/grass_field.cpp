@@ -9,6 +9,7 @@
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/variant/basis.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "vegetation/scatter_random.hpp"
@@ -171,85 +172,116 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 		return veg::hash_finish(p_sum + p_offset * veg::HASH_MUL_SEED);
 	};
 
+	// Each run of cells along z goes through the cheap tests in stages, each
+	// stage a tight loop without data-dependent branches: whether a candidate
+	// passes the density test is a coin toss, and a mispredicted branch would
+	// throw away the long noise computation of the cells behind it. Every
+	// test is a pure function of the cell, so the stages decide exactly what
+	// the cell-by-cell order would; only the survivors, in visiting order,
+	// meet the scatter and take slots.
+	constexpr int32_t RUN = 256;
+	uint32_t run_sum[RUN];
+	float run_x[RUN];
+	float run_z[RUN];
+
 	int32_t placed = 0;
 	// Ends inclusive; the range check in rebuild keeps them in 32 bits.
+	const int32_t k_end = p_iz0 + p_reach;
 	for (int32_t i = p_ix0 - p_reach; i <= p_ix0 + p_reach; i++) {
 		const uint32_t row_sum = uint32_t(i) * veg::HASH_MUL_X + seed_sum;
 		const float fi = float(i);
-		for (int32_t k = p_iz0 - p_reach; k <= p_iz0 + p_reach; k++) {
-			const uint32_t sum = row_sum + uint32_t(k) * veg::HASH_MUL_Z;
+		for (int32_t k0 = p_iz0 - p_reach; k0 <= k_end; k0 += RUN) {
+			const int32_t count = int32_t(std::min<int64_t>(RUN, int64_t(k_end) - k0 + 1));
 
-			// Position and radius test: two hashes and a squared distance.
-			const float x = (fi + stream(sum, STREAM_X)) * cell;
-			const float z = (float(k) + stream(sum, STREAM_Z)) * cell;
-			const float dx = x - p_center.x;
-			const float dz = z - p_center.z;
-			if (dx * dx + dz * dz > radius_sq) {
-				continue;
+			// Stage 1, position and radius test: two hashes and a squared
+			// distance. A NaN distance is not "greater", so it passes, as in
+			// the cell-by-cell test.
+			int32_t inside = 0;
+			for (int32_t n = 0; n < count; n++) {
+				const int32_t k = k0 + n;
+				const uint32_t sum = row_sum + uint32_t(k) * veg::HASH_MUL_Z;
+				const float x = (fi + stream(sum, STREAM_X)) * cell;
+				const float z = (float(k) + stream(sum, STREAM_Z)) * cell;
+				const float dx = x - p_center.x;
+				const float dz = z - p_center.z;
+				run_sum[inside] = sum;
+				run_x[inside] = x;
+				run_z[inside] = z;
+				inside += !(dx * dx + dz * dz > radius_sq);
 			}
 
-			// Patch noise: two octaves of value noise, the fine one at four
-			// times the frequency.
-			const float xs = x / patch_scale;
-			const float zs = z / patch_scale;
-			const float coarse = veg::value_noise(xs, zs, coarse_seed);
-			const float fine = veg::value_noise(4.0f * xs, 4.0f * zs, fine_seed);
-			float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
-			if (t < 0.0f) {
-				t = 0.0f;
-			} else if (t > 1.0f) {
-				t = 1.0f;
-			}
-			if (stream(sum, STREAM_DENSITY) > t * density) {
-				continue;
+			// Stage 2, patch noise and density test: two octaves of value
+			// noise, the fine one at four times the frequency.
+			int32_t dense = 0;
+			for (int32_t n = 0; n < inside; n++) {
+				const float x = run_x[n];
+				const float z = run_z[n];
+				const uint32_t sum = run_sum[n];
+				const float xs = x / patch_scale;
+				const float zs = z / patch_scale;
+				const float coarse = veg::value_noise(xs, zs, coarse_seed);
+				const float fine = veg::value_noise(4.0f * xs, 4.0f * zs, fine_seed);
+				float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
+				// Clamped to [0, 1]; NaN stays NaN (and then passes).
+				t = t < 0.0f ? 0.0f : t;
+				t = t > 1.0f ? 1.0f : t;
+				run_sum[dense] = sum;
+				run_x[dense] = x;
+				run_z[dense] = z;
+				dense += !(stream(sum, STREAM_DENSITY) > t * density);
 			}
 
-			// The scatter's exclusions and biome ring.
-			if (filter) {
-				if (filter->is_excluded(x, z)) {
-					continue;
-				}
-				if (biome_test) {
-					float w = filter->biome_weight(x, z);
-					if (!biome_high) {
-						w = 1.0f - w;
-					}
-					if (stream(sum, STREAM_BIOME) > w) {
+			// Stage 3, in visiting order: the scatter's tests, then a slot.
+			for (int32_t n = 0; n < dense; n++) {
+				const float x = run_x[n];
+				const float z = run_z[n];
+				const uint32_t sum = run_sum[n];
+				if (filter) {
+					if (filter->is_excluded(x, z)) {
 						continue;
 					}
+					if (biome_test) {
+						float w = filter->biome_weight(x, z);
+						if (!biome_high) {
+							w = 1.0f - w;
+						}
+						if (stream(sum, STREAM_BIOME) > w) {
+							continue;
+						}
+					}
 				}
-			}
 
-			// The blade: turned about the vertical by yaw after being tilted
-			// about its own X axis, then scaled uniformly. The engine's basis
-			// operations fix the rounding of every element.
-			const float yaw = stream(sum, STREAM_YAW) * TAU_F;
-			const float tilt = (stream(sum, STREAM_TILT) - 0.5f) * 0.25f;
-			const float s = stream(sum, STREAM_SCALE) * (scale_max - scale_min) + scale_min;
-			const Basis basis = (Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt)).scaled(Vector3(s, s, s));
+				// The blade: turned about the vertical by yaw after being
+				// tilted about its own X axis, then scaled uniformly. The
+				// engine's basis operations fix the rounding of every element.
+				const float yaw = stream(sum, STREAM_YAW) * TAU_F;
+				const float tilt = (stream(sum, STREAM_TILT) - 0.5f) * 0.25f;
+				const float s = stream(sum, STREAM_SCALE) * (scale_max - scale_min) + scale_min;
+				const Basis basis = (Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt)).scaled(Vector3(s, s, s));
 
-			float *r = out + int64_t(placed) * INSTANCE_FLOATS;
-			r[0] = basis.rows[0].x;
-			r[1] = basis.rows[0].y;
-			r[2] = basis.rows[0].z;
-			r[3] = x;
-			r[4] = basis.rows[1].x;
-			r[5] = basis.rows[1].y;
-			r[6] = basis.rows[1].z;
-			r[7] = 0.0f;
-			r[8] = basis.rows[2].x;
-			r[9] = basis.rows[2].y;
-			r[10] = basis.rows[2].z;
-			r[11] = z;
-			r[12] = stream(sum, STREAM_CUSTOM_0);
-			r[13] = stream(sum, STREAM_CUSTOM_1);
-			r[14] = 0.0f;
-			r[15] = 0.0f;
+				float *r = out + int64_t(placed) * INSTANCE_FLOATS;
+				r[0] = basis.rows[0].x;
+				r[1] = basis.rows[0].y;
+				r[2] = basis.rows[0].z;
+				r[3] = x;
+				r[4] = basis.rows[1].x;
+				r[5] = basis.rows[1].y;
+				r[6] = basis.rows[1].z;
+				r[7] = 0.0f;
+				r[8] = basis.rows[2].x;
+				r[9] = basis.rows[2].y;
+				r[10] = basis.rows[2].z;
+				r[11] = z;
+				r[12] = stream(sum, STREAM_CUSTOM_0);
+				r[13] = stream(sum, STREAM_CUSTOM_1);
+				r[14] = 0.0f;
+				r[15] = 0.0f;
 
-			placed++;
-			if (placed == p_capacity) {
-				// Out of slots: the rest of the grid is not visited.
-				return placed;
+				placed++;
+				if (placed == p_capacity) {
+					// Out of slots: the rest of the grid is not visited.
+					return placed;
+				}
 			}
 		}
 	}
