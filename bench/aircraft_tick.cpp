@@ -59,7 +59,7 @@ void BM_AircraftTick(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations());
 	state.SetLabel("3 legs, 1 tick");
 }
-BENCHMARK(BM_AircraftTick);
+BENCHMARK(BM_AircraftTick)->Unit(benchmark::kMicrosecond);
 
 void BM_AircraftPhysicsFrame(benchmark::State &state) {
 	testenv::load_library();
@@ -68,9 +68,9 @@ void BM_AircraftPhysicsFrame(benchmark::State &state) {
 		field.scene.physics_frames(1);
 	}
 	state.SetItemsProcessed(state.iterations());
-	state.SetLabel("3 legs, 1 frame");
+	state.SetLabel("3 legs, whole frame, 1 tick");
 }
-BENCHMARK(BM_AircraftPhysicsFrame);
+BENCHMARK(BM_AircraftPhysicsFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -49,9 +49,9 @@ struct HoverWorld {
 	}
 };
 
-void label(benchmark::State &state) {
+void label(benchmark::State &state, const char *p_label) {
 	state.SetItemsProcessed(state.iterations());
-	state.SetLabel("1 tick");
+	state.SetLabel(p_label);
 }
 
 void BM_HeliPhysicsFrame(benchmark::State &state) {
@@ -61,7 +61,7 @@ void BM_HeliPhysicsFrame(benchmark::State &state) {
 		world.scene.tree()->physics_frame(1.0 / 60.0);
 	}
 	benchmark::DoNotOptimize(world.heli->get_linear_velocity());
-	label(state);
+	label(state, "whole frame, 1 tick");
 }
 BENCHMARK(BM_HeliPhysicsFrame)->Unit(benchmark::kMicrosecond);
 
@@ -72,7 +72,7 @@ void BM_HeliTickOnly(benchmark::State &state) {
 		world.heli->_physics_process(1.0 / 60.0);
 		world.heli->_host_clear_recorded_calls();
 	}
-	label(state);
+	label(state, "1 ray, 1 tick");
 }
 BENCHMARK(BM_HeliTickOnly)->Unit(benchmark::kMicrosecond);
 

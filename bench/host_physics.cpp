@@ -72,6 +72,8 @@ static void BM_HostPhysicsStepWithThreeRays(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(hits);
 	state.counters["hits_per_step"] = benchmark::Counter((double)hits / (double)state.iterations());
+	state.SetItemsProcessed(state.iterations());
+	state.SetLabel("3 rays + frame, 1 tick");
 }
 BENCHMARK(BM_HostPhysicsStepWithThreeRays)->Unit(benchmark::kMicrosecond);
 
@@ -84,6 +86,8 @@ static void BM_HostThreeRays(benchmark::State &state) {
 		hits += cast_legs(world);
 	}
 	benchmark::DoNotOptimize(hits);
+	state.SetItemsProcessed(state.iterations() * 3);
+	state.SetLabel("3 rays");
 }
 BENCHMARK(BM_HostThreeRays)->Unit(benchmark::kMicrosecond);
 
@@ -93,6 +97,8 @@ static void BM_HostPhysicsFrame(benchmark::State &state) {
 	for (auto _ : state) {
 		world.scene.tree()->physics_frame(1.0 / 60.0);
 	}
+	state.SetItemsProcessed(state.iterations());
+	state.SetLabel("1 body, 1 tick");
 }
 BENCHMARK(BM_HostPhysicsFrame)->Unit(benchmark::kMicrosecond);
 

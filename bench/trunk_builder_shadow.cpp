@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using namespace godot;
@@ -81,35 +82,89 @@ void BM_CanopyShadowImage(benchmark::State &state) {
 	}
 	const int64_t units = blur > 0 ? cells * blur : cells;
 	state.SetItemsProcessed(state.iterations() * units);
-	state.SetLabel(std::to_string(units) + (blur > 0 ? " cell-passes" : " cells"));
+	// The unit is the label's last word: with blur > 0 it is one cell of one pass.
+	state.SetLabel("1024x1024, " + std::to_string(blur) + " passes, " + std::to_string(units) + " cells");
 }
 BENCHMARK(BM_CanopyShadowImage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// 10,000 chunks of 10 m with one trunk each; the centre stays put, so no chunk changes.
-void BM_TrunkFieldUpdateUnchanged(benchmark::State &state) {
-	testenv::load_library();
+// 10,000 chunks of 10 m with one trunk each, in a tree of its own.
+struct TrunkForest {
 	testenv::Scene scene;
-	TrunkField *tf = memnew(TrunkField);
-	scene.root()->add_child(tf);
-	PackedFloat32Array pts;
-	for (int j = 0; j < 100; j++) {
-		for (int i = 0; i < 100; i++) {
-			const float p[4] = { (float)i * 10.0f + 3.0f, (float)j * 10.0f + 4.0f, 0.5f, 1.0f };
-			for (float v : p) {
-				pts.push_back(v);
+	TrunkField *tf = nullptr;
+
+	TrunkForest() {
+		tf = memnew(TrunkField);
+		scene.root()->add_child(tf);
+		PackedFloat32Array pts;
+		pts.resize(100 * 100 * 4);
+		float *w = pts.ptrw();
+		for (int j = 0; j < 100; j++) {
+			for (int i = 0; i < 100; i++) {
+				const float p[4] = { (float)i * 10.0f + 3.0f, (float)j * 10.0f + 4.0f, 0.5f, 1.0f };
+				for (float v : p) {
+					*w++ = v;
+				}
 			}
 		}
+		tf->add(pts, Vector3(0.6f, 8.0f, 0.6f), Transform3D(), 10.0f);
 	}
-	tf->add(pts, Vector3(0.6f, 8.0f, 0.6f), Transform3D(), 10.0f);
+};
+
+// The centre stays put, so no chunk changes (and no server call is made).
+void BM_TrunkFieldUpdateUnchanged(benchmark::State &state) {
+	testenv::load_library();
+	TrunkForest forest;
 	const Vector3 center(500.0f, 0.0f, 500.0f);
-	const int32_t in = tf->update(center, 60.0f);
+	const int32_t in = forest.tf->update(center, 60.0f);
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(tf->update(center, 60.0f));
+		benchmark::DoNotOptimize(forest.tf->update(center, 60.0f));
 	}
 	state.SetItemsProcessed(state.iterations() * 10000);
-	state.SetLabel("10000 chunks (" + std::to_string(in) + " in)");
+	state.SetLabel(std::to_string(in) + " in reach, 10000 chunks");
 }
 BENCHMARK(BM_TrunkFieldUpdateUnchanged);
+
+// The centre alternates between two points 20 m apart: every call frees the chunks left behind
+// and builds the ones that came into reach.
+void BM_TrunkFieldUpdateMoving(benchmark::State &state) {
+	testenv::load_library();
+	TrunkForest forest;
+	const Vector3 centers[2] = { Vector3(500.0f, 0.0f, 500.0f), Vector3(520.0f, 0.0f, 500.0f) };
+	forest.tf->update(centers[0], 60.0f);
+	int64_t n = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(forest.tf->update(centers[++n & 1], 60.0f));
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+	state.SetLabel("20 m steps, 10000 chunks");
+}
+BENCHMARK(BM_TrunkFieldUpdateMoving)->Unit(benchmark::kMicrosecond);
+
+// remove_near with a 15 m radius at a new spot each call, with the bodies built around it; the
+// field is rebuilt (untimed) once every spot has been cleared.
+void BM_TrunkFieldRemoveNear(benchmark::State &state) {
+	testenv::load_library();
+	std::unique_ptr<TrunkForest> forest = std::make_unique<TrunkForest>();
+	forest->tf->update(Vector3(500.0f, 0.0f, 500.0f), 200.0f);
+	int64_t n = 0;
+	int64_t removed = 0;
+	for (auto _ : state) {
+		const float x = 400.0f + float(n % 10) * 20.0f;
+		const float z = 400.0f + float((n / 10) % 10) * 20.0f;
+		removed += forest->tf->remove_near(x, z, 15.0f);
+		n++;
+		if (n % 100 == 0) {
+			state.PauseTiming();
+			forest = std::make_unique<TrunkForest>();
+			forest->tf->update(Vector3(500.0f, 0.0f, 500.0f), 200.0f);
+			state.ResumeTiming();
+		}
+	}
+	state.counters["removed_per_call"] = benchmark::Counter(double(removed) / double(n));
+	state.SetItemsProcessed(state.iterations() * 10000);
+	state.SetLabel("r 15, 10000 chunks");
+}
+BENCHMARK(BM_TrunkFieldRemoveNear)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -40,7 +40,8 @@ Ref<VegScatter> forest_scatter() {
 // Attempts a place call made, found by replaying its stream: an attempt whose
 // candidate is the next accepted plant is that plant's attempt (which took two
 // more draws). A call that placed fewer than count used all its attempts.
-int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count) {
+// With the biome on, every attempt takes a fourth draw.
+int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count, bool p_biome) {
 	const int64_t placed = p_plants.size() / 4;
 	if (placed < p_count) {
 		return int64_t(p_count) * 30;
@@ -51,6 +52,9 @@ int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count) {
 		const float x = rng.draw() * 4000.0f + -2000.0f;
 		const float z = rng.draw() * 4000.0f + -2000.0f;
 		rng.draw();
+		if (p_biome) {
+			rng.draw();
+		}
 		attempts++;
 		if (x == p_plants[k * 4] && z == p_plants[k * 4 + 1]) {
 			rng.draw();
@@ -61,19 +65,24 @@ int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count) {
 	return attempts;
 }
 
+// Argument 0: plants wanted; argument 1: 1 for biome 1 on a ring across the map.
 void place_forest(benchmark::State &state) {
 	const int32_t count = int32_t(state.range(0));
+	const bool biome = state.range(1) == 1;
 	int64_t attempts = 0;
 	int64_t placed = 0;
 	for (auto _ : state) {
 		state.PauseTiming();
 		Ref<VegScatter> s = forest_scatter();
+		if (biome) {
+			s->set_biome(300.0f, -200.0f, 600.0f, 1100.0f);
+		}
 		state.ResumeTiming();
-		PackedFloat32Array plants = s->place(SEED, count, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f);
+		PackedFloat32Array plants = s->place(SEED, count, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f, biome ? 1 : -1);
 		benchmark::DoNotOptimize(plants.ptr());
 		state.PauseTiming();
 		if (attempts == 0) {
-			attempts = attempts_of(plants, count);
+			attempts = attempts_of(plants, count, biome);
 			placed = plants.size() / 4;
 		}
 		s.unref();
@@ -83,9 +92,39 @@ void place_forest(benchmark::State &state) {
 	state.counters["plants"] = double(placed);
 	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
-	state.SetLabel(std::to_string(count) + " plants wanted, " + std::to_string(attempts) + " attempts");
+	state.SetLabel(std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
 }
-BENCHMARK(place_forest)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(place_forest)->Args({ 2000, 0 })->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
+
+// place_around: 2,000 plants wanted in a 40 m disc clear of the forest scatter's exclusions,
+// after a first place call filled the area; reported per attempt (30 per plant wanted, the
+// limit, since the disc cannot take them all).
+void place_around_forest(benchmark::State &state) {
+	const int32_t count = 2000;
+	int64_t placed = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		Ref<VegScatter> s = forest_scatter();
+		s->place(SEED, 10000, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f);
+		state.ResumeTiming();
+		PackedFloat32Array plants = s->place_around(SEED + 1, 0.0f, 800.0f, 40.0f, count, SPACING, 0.8f, 1.3f);
+		benchmark::DoNotOptimize(plants.ptr());
+		state.PauseTiming();
+		placed = plants.size() / 4;
+		s.unref();
+		plants = PackedFloat32Array();
+		state.ResumeTiming();
+	}
+	if (placed >= count) {
+		state.SkipWithError("expected the disc to fill before every plant was placed");
+		return;
+	}
+	const int64_t attempts = int64_t(count) * 30;
+	state.counters["plants"] = double(placed);
+	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
+	state.SetLabel(std::to_string(count) + " plants wanted, r 40, " + std::to_string(attempts) + " attempts");
+}
+BENCHMARK(place_around_forest)->Unit(benchmark::kMillisecond);
 
 PackedFloat32Array fifty_shapes() {
 	PackedFloat32Array shapes;
