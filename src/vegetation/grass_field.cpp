@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vegetation/lattice_table.hpp"
 #include "vegetation/scatter_random.hpp"
 
 namespace godot {
@@ -181,6 +182,26 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	// meet the scatter and take slots.
 	constexpr int32_t RUN = 256;
 	uint32_t run_sum[RUN];
+
+	// Both patch octaves sample a lattice of a few points per axis over the
+	// whole grid: hash its points once per rebuild instead of four times per
+	// cell. The grid's cells lie in [(i0 - R) * cell, (i0 + R + 1) * cell]
+	// on each axis; a sample that still falls outside the table (rounding)
+	// is hashed as before, so the table changes no value.
+	veg::LatticeTable coarse_lattice{ coarse_seed };
+	veg::LatticeTable fine_lattice{ fine_seed };
+	{
+		const double c = double(cell);
+		const double ps = double(patch_scale);
+		const double lo_x = (double(p_ix0) - double(p_reach)) * c / ps;
+		const double hi_x = (double(p_ix0) + double(p_reach) + 1.0) * c / ps;
+		const double lo_z = (double(p_iz0) - double(p_reach)) * c / ps;
+		const double hi_z = (double(p_iz0) + double(p_reach) + 1.0) * c / ps;
+		// A table is worth it while it has fewer points than the grid has cells.
+		const size_t cells = size_t(2 * int64_t(p_reach) + 1) * size_t(2 * int64_t(p_reach) + 1);
+		coarse_lattice.cover(std::fmin(lo_x, hi_x), std::fmax(lo_x, hi_x), std::fmin(lo_z, hi_z), std::fmax(lo_z, hi_z), cells / 4);
+		fine_lattice.cover(4.0 * std::fmin(lo_x, hi_x), 4.0 * std::fmax(lo_x, hi_x), 4.0 * std::fmin(lo_z, hi_z), 4.0 * std::fmax(lo_z, hi_z), cells / 4);
+	}
 	float run_x[RUN];
 	float run_z[RUN];
 
@@ -219,8 +240,8 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 				const uint32_t sum = run_sum[n];
 				const float xs = x / patch_scale;
 				const float zs = z / patch_scale;
-				const float coarse = veg::value_noise(xs, zs, coarse_seed);
-				const float fine = veg::value_noise(4.0f * xs, 4.0f * zs, fine_seed);
+				const float coarse = coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
+				const float fine = fine_lattice.sample(veg::noise_axis(4.0f * xs), veg::noise_axis(4.0f * zs));
 				float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
 				// Clamped to [0, 1]; NaN stays NaN (and then passes).
 				t = t < 0.0f ? 0.0f : t;
