@@ -6,6 +6,7 @@
 #include <godot_cpp/classes/viewport.hpp>
 #include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/core/error_macros.hpp>
+#include <godot_cpp/core/math.hpp>
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/variant/basis.hpp>
 
@@ -36,6 +37,38 @@ enum Stream : uint32_t {
 
 // 2*pi rounded to single precision (0x40C90FDB).
 constexpr float TAU_F = 6.2831855f;
+
+} // namespace
+
+// Basis(Vector3(0, 1, 0), p_yaw) * Basis(Vector3(1, 0, 0), p_tilt), row
+// after row, for a yaw in [0, 2*pi) and a tilt in [-1/8, 1/8). The engine's
+// axis-angle and product formulas are worked out for these two axes: every
+// term they add is a product with an exact 0 or 1, so what is left gives
+// the same bits (zeros included; cos of either angle is never 0, the tilt's
+// is positive and sin(yaw) is never -0), with a tenth of the operations.
+void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
+	const float c = Math::cos(p_yaw);
+	const float s = Math::sin(p_yaw);
+	const float c2 = Math::cos(p_tilt);
+	const float s2 = Math::sin(p_tilt);
+	const float yc = 0.0f + c;
+	const float ys = 0.0f + s;
+	const float yn = 0.0f - s;
+	const float xc = 0.0f + c2;
+	const float xs = 0.0f + s2;
+	const float xn = 0.0f - s2;
+	r_m[0] = yc;
+	r_m[1] = 0.0f + xs * ys;
+	r_m[2] = xc * ys;
+	r_m[3] = 0.0f;
+	r_m[4] = xc;
+	r_m[5] = xn;
+	r_m[6] = yn;
+	r_m[7] = 0.0f + xs * yc;
+	r_m[8] = xc * yc;
+}
+
+namespace {
 
 bool is_finite(float p_v) {
 	return std::isfinite(p_v);
@@ -273,25 +306,25 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 				}
 
 				// The blade: turned about the vertical by yaw after being
-				// tilted about its own X axis, then scaled uniformly. The
-				// engine's basis operations fix the rounding of every element.
+				// tilted about its own X axis, then scaled uniformly.
 				const float yaw = stream(sum, STREAM_YAW) * TAU_F;
 				const float tilt = (stream(sum, STREAM_TILT) - 0.5f) * 0.25f;
 				const float s = stream(sum, STREAM_SCALE) * (scale_max - scale_min) + scale_min;
-				const Basis basis = (Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt)).scaled(Vector3(s, s, s));
+				float m[9];
+				blade_basis(yaw, tilt, m);
 
 				float *r = out + int64_t(placed) * INSTANCE_FLOATS;
-				r[0] = basis.rows[0].x;
-				r[1] = basis.rows[0].y;
-				r[2] = basis.rows[0].z;
+				r[0] = m[0] * s;
+				r[1] = m[1] * s;
+				r[2] = m[2] * s;
 				r[3] = x;
-				r[4] = basis.rows[1].x;
-				r[5] = basis.rows[1].y;
-				r[6] = basis.rows[1].z;
+				r[4] = m[3] * s;
+				r[5] = m[4] * s;
+				r[6] = m[5] * s;
 				r[7] = 0.0f;
-				r[8] = basis.rows[2].x;
-				r[9] = basis.rows[2].y;
-				r[10] = basis.rows[2].z;
+				r[8] = m[6] * s;
+				r[9] = m[7] * s;
+				r[10] = m[8] * s;
 				r[11] = z;
 				r[12] = stream(sum, STREAM_CUSTOM_0);
 				r[13] = stream(sum, STREAM_CUSTOM_1);
