@@ -102,4 +102,15 @@ static void BM_HostPhysicsFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_HostPhysicsFrame)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// The library is closed before static destruction begins, while everything it
+// touches on the way out still exists.
+int main(int argc, char **argv) {
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	testenv::unload_library();
+	return 0;
+}
