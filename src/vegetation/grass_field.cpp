@@ -215,6 +215,9 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	// meet the scatter and take slots.
 	constexpr int32_t RUN = 256;
 	uint32_t run_sum[RUN];
+	float run_x[RUN];
+	float run_z[RUN];
+	int32_t keep[RUN]; // per-cell verdicts of stages 1 and 2
 
 	// Both patch octaves sample a lattice of a few points per axis over the
 	// whole grid: hash its points once per rebuild instead of four times per
@@ -235,8 +238,6 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 		coarse_lattice.cover(std::fmin(lo_x, hi_x), std::fmax(lo_x, hi_x), std::fmin(lo_z, hi_z), std::fmax(lo_z, hi_z), cells / 4);
 		fine_lattice.cover(4.0 * std::fmin(lo_x, hi_x), 4.0 * std::fmax(lo_x, hi_x), 4.0 * std::fmin(lo_z, hi_z), 4.0 * std::fmax(lo_z, hi_z), cells / 4);
 	}
-	float run_x[RUN];
-	float run_z[RUN];
 
 	int32_t placed = 0;
 	// Ends inclusive; the range check in rebuild keeps them in 32 bits.
@@ -249,8 +250,9 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 
 			// Stage 1, position and radius test: two hashes and a squared
 			// distance. A NaN distance is not "greater", so it passes, as in
-			// the cell-by-cell test.
-			int32_t inside = 0;
+			// the cell-by-cell test. Every cell is worked out (the loop
+			// vectorises, each lane doing the scalar operations), then the
+			// kept ones are packed to the front in order.
 			for (int32_t n = 0; n < count; n++) {
 				const int32_t k = k0 + n;
 				const uint32_t sum = row_sum + uint32_t(k) * veg::HASH_MUL_Z;
@@ -258,31 +260,38 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 				const float z = (float(k) + stream(sum, STREAM_Z)) * cell;
 				const float dx = x - p_center.x;
 				const float dz = z - p_center.z;
-				run_sum[inside] = sum;
-				run_x[inside] = x;
-				run_z[inside] = z;
-				inside += !(dx * dx + dz * dz > radius_sq);
+				run_sum[n] = sum;
+				run_x[n] = x;
+				run_z[n] = z;
+				keep[n] = !(dx * dx + dz * dz > radius_sq);
+			}
+			int32_t inside = 0;
+			for (int32_t n = 0; n < count; n++) {
+				run_sum[inside] = run_sum[n];
+				run_x[inside] = run_x[n];
+				run_z[inside] = run_z[n];
+				inside += keep[n];
 			}
 
 			// Stage 2, patch noise and density test: two octaves of value
 			// noise, the fine one at four times the frequency.
-			int32_t dense = 0;
 			for (int32_t n = 0; n < inside; n++) {
-				const float x = run_x[n];
-				const float z = run_z[n];
-				const uint32_t sum = run_sum[n];
-				const float xs = x / patch_scale;
-				const float zs = z / patch_scale;
+				const float xs = run_x[n] / patch_scale;
+				const float zs = run_z[n] / patch_scale;
 				const float coarse = coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
 				const float fine = fine_lattice.sample(veg::noise_axis(4.0f * xs), veg::noise_axis(4.0f * zs));
 				float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
 				// Clamped to [0, 1]; NaN stays NaN (and then passes).
 				t = t < 0.0f ? 0.0f : t;
 				t = t > 1.0f ? 1.0f : t;
-				run_sum[dense] = sum;
-				run_x[dense] = x;
-				run_z[dense] = z;
-				dense += !(stream(sum, STREAM_DENSITY) > t * density);
+				keep[n] = !(stream(run_sum[n], STREAM_DENSITY) > t * density);
+			}
+			int32_t dense = 0;
+			for (int32_t n = 0; n < inside; n++) {
+				run_sum[dense] = run_sum[n];
+				run_x[dense] = run_x[n];
+				run_z[dense] = run_z[n];
+				dense += keep[n];
 			}
 
 			// Stage 3, in visiting order: the scatter's tests, then a slot.

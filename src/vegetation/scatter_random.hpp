@@ -27,7 +27,8 @@ inline float hash_finish(uint32_t p_h) {
 	p_h *= 1274126177u;
 	p_h ^= p_h >> 16;
 	// The low 24 bits convert to float exactly; the scale is a power of two.
-	return float(p_h & 0xFFFFFFu) * (1.0f / 16777216.0f);
+	// Converted as a signed value (the same number), which vectorises.
+	return float(int32_t(p_h & 0xFFFFFFu)) * (1.0f / 16777216.0f);
 }
 
 // Integer hash of a lattice point, in [0, 1) with 24 significant bits.
