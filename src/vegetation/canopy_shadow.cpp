@@ -98,17 +98,19 @@ void blur_pass(float *p_cells, int32_t p_w, int32_t p_h, float *p_saved_row, flo
 	}
 }
 
+// A shadow value as a byte: below 0 (and NaN, no shadow) gives 0, above 1 gives 255, and
+// [0, 1] is scaled by 255 and truncated. The two clamps are bit masks from comparisons, not
+// branches or selects, so the loops over the grid vectorise.
 uint8_t to_byte(float p_value) {
-	if (p_value < 0.0f) {
-		return 0;
-	}
-	if (p_value > 1.0f) {
-		return 255;
-	}
-	if (p_value >= 0.0f) {
-		return (uint8_t)(int32_t)(p_value * 255.0f);
-	}
-	return 0; // not a number: no shadow
+	uint32_t b;
+	std::memcpy(&b, &p_value, sizeof(b));
+	b &= 0u - (uint32_t)(p_value > 0.0f); // NaN, -0 and below 0 become +0
+	float v;
+	std::memcpy(&v, &b, sizeof(v));
+	const uint32_t below_one = 0u - (uint32_t)(v < 1.0f);
+	b = (b & below_one) | (0x3F800000u & ~below_one); // above 1 becomes 1
+	std::memcpy(&v, &b, sizeof(v));
+	return (uint8_t)(int32_t)(v * 255.0f);
 }
 
 } // namespace
@@ -219,21 +221,20 @@ Ref<Image> CanopyShadow::image(int32_t p_blur) const {
 	bytes.resize((int64_t)cells);
 	uint8_t *out = bytes.ptrw();
 
+	// A working copy for the blur: the grid itself is never touched.
+	std::vector<float> work;
+	const float *src = grid.data();
 	if (p_blur > 0 && cells > 0) {
-		// A working copy: the grid itself is never touched.
-		std::vector<float> work(grid);
+		work = grid;
 		std::vector<float> saved_row((size_t)w);
 		std::vector<float> out_row((size_t)w);
 		for (int32_t pass = 0; pass < p_blur; pass++) {
 			blur_pass(work.data(), w, h, saved_row.data(), out_row.data());
 		}
-		for (size_t n = 0; n < cells; n++) {
-			out[n] = to_byte(work[n]);
-		}
-	} else {
-		for (size_t n = 0; n < cells; n++) {
-			out[n] = to_byte(grid[n]);
-		}
+		src = work.data();
+	}
+	for (size_t n = 0; n < cells; n++) {
+		out[n] = to_byte(src[n]);
 	}
 	return Image::create_from_data(w, h, false, Image::FORMAT_L8, bytes);
 }
