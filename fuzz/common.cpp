@@ -29,10 +29,26 @@ uint32_t Reader::u32() {
 
 float Reader::real(float p_span) {
 	const float f = pick_real(p_span);
-	if (!(std::fabs(f) <= 1e4f)) {
+	note(f);
+	return f;
+}
+
+void Reader::note(float p_value) {
+	// Moderate: finite, at most 1e4 in magnitude, and zero or at least 1e-4 (a subnormal spring
+	// or cell size turns a quotient infinite however sound the code is).
+	const float a = std::fabs(p_value);
+	if (!(a <= 1e4f) || (a != 0.0f && a < 1e-4f)) {
 		_moderate = false;
 	}
-	return f;
+}
+
+bool finite_calls(const std::vector<host::RecordedCall> &p_calls) {
+	for (const host::RecordedCall &c : p_calls) {
+		if (!c.a.is_finite() || !c.b.is_finite() || !std::isfinite(c.value)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 float Reader::pick_real(float p_span) {
@@ -81,7 +97,9 @@ float Reader::unit() {
 	if (sel < 16) {
 		return real();
 	}
-	return (float)(int16_t)u16() / 32768.0f;
+	const float f = (float)(int16_t)u16() / 32768.0f;
+	note(f);
+	return f;
 }
 
 int32_t Reader::integer(int32_t p_small_max) {

@@ -8,8 +8,11 @@
 #include <godot_cpp/variant/transform3d.hpp>
 #include <godot_cpp/variant/vector3.hpp>
 
+#include <host/physics_record.hpp>
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fuzz {
 
@@ -24,12 +27,18 @@ class Reader {
 	float pick_real(float p_span);
 
 public:
+	// Marks the input as not moderate when p_value is not (see moderate()).
+	void note(float p_value);
+
+private:
+
+public:
 	Reader(const uint8_t *p_data, size_t p_size) :
 			_data(p_data), _size(p_size) {}
 
 	size_t remaining() const { return _size - _pos; }
-	// True while every float handed out was finite and at most 1e4 in magnitude: the inputs for
-	// which a target may demand finite results.
+	// True while every float handed out was moderate (finite, zero or between 1e-4 and 1e4 in
+	// magnitude): the inputs for which a target may demand finite results.
 	bool moderate() const { return _moderate; }
 	bool empty() const { return _pos >= _size; }
 
@@ -55,6 +64,9 @@ public:
 	// values come from the given span; special values are mixed in.
 	godot::PackedFloat32Array floats(int32_t p_max_floats, float p_span = 1000.0f);
 };
+
+// True when every vector and value of the recorded calls is finite.
+bool finite_calls(const std::vector<host::RecordedCall> &p_calls);
 
 // Loads the library through the host loader (once) and keeps errors off stderr; the error log
 // is emptied before every input so it cannot grow over a long run.
