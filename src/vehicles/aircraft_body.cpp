@@ -442,6 +442,11 @@ void AircraftBody::_physics_process(double p_delta) {
 	const Vector3 w = get_angular_velocity();
 	const Vector3 inertia = get_inertia();
 	float a = CLAMP(q / (0.6125f * control_speed * control_speed), 0.0f, 1.6f);
+	// A control_speed of 0 at rest makes the ratio 0 / 0: no airflow, no authority (as for any
+	// other control speed), rather than NaN torques.
+	if (!(a >= 0.0f)) {
+		a = 0.0f;
+	}
 	if (arcade_air) {
 		a = MAX(a, 0.7f);
 	}
