@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -173,6 +174,20 @@ godot::PackedFloat32Array Reader::floats(int32_t p_max_floats, float p_span) {
 		}
 	}
 	return out;
+}
+
+bool verbose() {
+	static const bool on = std::getenv("FUZZ_VERBOSE") != nullptr;
+	return on;
+}
+
+void dump_calls(const char *p_what, const std::vector<host::RecordedCall> &p_calls) {
+	if (!verbose()) {
+		return;
+	}
+	for (const host::RecordedCall &c : p_calls) {
+		std::fprintf(stderr, "%s %s a=(%g %g %g) b=(%g %g %g) value=%g\n", p_what, host::recorded_call_name(c.kind), c.a.x, c.a.y, c.a.z, c.b.x, c.b.y, c.b.z, c.value);
+	}
 }
 
 void begin_input() {

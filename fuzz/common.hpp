@@ -68,6 +68,10 @@ public:
 // True when every vector and value of the recorded calls is finite.
 bool finite_calls(const std::vector<host::RecordedCall> &p_calls);
 
+// FUZZ_VERBOSE set in the environment: targets print what they did (for replaying a finding).
+bool verbose();
+void dump_calls(const char *p_what, const std::vector<host::RecordedCall> &p_calls);
+
 // Loads the library through the host loader (once) and keeps errors off stderr; the error log
 // is emptied before every input so it cannot grow over a long run.
 void begin_input();

@@ -5,6 +5,7 @@
 
 #include <godot_cpp/core/class_db.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace godot;
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			const bool steer = in.boolean();
 			const float spring = in.real(200000.0f);
 			body->call("add_leg", pos, radius, steer, spring);
+			if (fuzz::verbose()) {
+				std::fprintf(stderr, "add_leg (%g %g %g) radius=%g steer=%d spring=%g\n", pos.x, pos.y, pos.z, radius, (int)steer, spring);
+			}
 		}
 		if (in.byte() % 4 == 0) {
 			body->call("set_box_inertia", in.vector3(30.0f), in.real(2.0f));
@@ -46,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		}
 		for (const char *name : kFloatProperties) {
 			if (in.boolean()) {
-				body->set(name, in.real(100.0f));
+				const float value = in.real(100.0f);
+				body->set(name, value);
+				if (fuzz::verbose()) {
+					std::fprintf(stderr, "set %s = %g\n", name, value);
+				}
 			}
 		}
 		for (const char *name : kBoolProperties) {
@@ -57,7 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		const int ticks = 1 + in.byte() % 2;
 		for (int t = 0; t < ticks; t++) {
 			body->_host_clear_recorded_calls();
-			body->_physics_process(fuzz::fuzz_delta(in));
+			const double dt = fuzz::fuzz_delta(in);
+			body->_physics_process(dt);
+			if (fuzz::verbose()) {
+				const Transform3D xf = body->get_global_transform();
+				std::fprintf(stderr, "tick %d dt=%g mass=%g basis=(%g %g %g | %g %g %g | %g %g %g) origin=(%g %g %g) v=(%g %g %g) w=(%g %g %g) inertia=(%g %g %g)\n", t, dt, body->get_mass(),
+						xf.basis.rows[0].x, xf.basis.rows[0].y, xf.basis.rows[0].z, xf.basis.rows[1].x, xf.basis.rows[1].y, xf.basis.rows[1].z, xf.basis.rows[2].x, xf.basis.rows[2].y, xf.basis.rows[2].z,
+						xf.origin.x, xf.origin.y, xf.origin.z, body->get_linear_velocity().x, body->get_linear_velocity().y, body->get_linear_velocity().z,
+						body->get_angular_velocity().x, body->get_angular_velocity().y, body->get_angular_velocity().z, body->get_inertia().x, body->get_inertia().y, body->get_inertia().z);
+				fuzz::dump_calls("  body", body->_host_recorded_calls());
+				for (const char *getter : kFloatGetters) {
+					std::fprintf(stderr, "  %s = %g\n", getter, (float)body->call(getter));
+				}
+			}
 		}
 
 		if (in.moderate()) {
