@@ -422,7 +422,10 @@ void AircraftBody::_physics_process(double p_delta) {
 			if (throttle < 0.02f) {
 				thrust = creep;
 			} else {
-				thrust = CLAMP((rpm - 0.25f) / 0.75f, 0.0f, 1.0f) * thrust_max * MAX(0.0f, 1.0f - airspeed / prop_v);
+				// A prop_v of zero (either sign) has the thrust faded out at every airspeed; the
+				// formula would give 0 / 0 at rest, or an infinite fade times a zero spool.
+				const float fade = prop_v == 0.0f ? 0.0f : MAX(0.0f, 1.0f - airspeed / prop_v);
+				thrust = CLAMP((rpm - 0.25f) / 0.75f, 0.0f, 1.0f) * thrust_max * fade;
 			}
 		}
 	}

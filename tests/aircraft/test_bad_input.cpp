@@ -45,3 +45,34 @@ TEST(AircraftBadInput, ZeroControlSpeedAtRestGivesNoAuthority) {
 	ASSERT_EQ(moving.size(), 1u);
 	EXPECT_NEAR(moving[0].a.x, -1.6f * 1.05f * 1700, 1e-2);
 }
+
+TEST(AircraftBadInput, ZeroPropSpeedGivesNoThrust) {
+	// prop_v 0 or -0, at rest (0 / 0) and moving (an infinite fade times a zero spool).
+	struct Row {
+		float prop_v;
+		Vector3 v;
+		float rpm_target; // throttle
+	};
+	const Row rows[] = {
+		{ 0.0f, Vector3(), 1.0f },
+		{ -0.0f, Vector3(), 1.0f },
+		{ 0.0f, Vector3(1, 1, 1), 1.0f },
+		{ -0.0f, Vector3(1, 1, 1), 1.0f },
+		{ -0.0f, Vector3(1, 1, 1), 0.1f },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.prop_v << " " << row.v.z << " " << row.rpm_target);
+		Rig rig(1000);
+		rig.body->set_arcade(false);
+		rig.body->set_prop_v(row.prop_v);
+		rig.body->set_engine_on(true);
+		rig.body->set_throttle(row.rpm_target);
+		rig.place(row.v);
+		rig.tick();
+		EXPECT_TRUE(all_finite(rig.calls()));
+		// The thrust is the last central force outside arcade flight: none along the nose.
+		const std::vector<Call> f = rig.flight_forces();
+		ASSERT_FALSE(f.empty());
+		EXPECT_FLOAT_BITS(f.back().a.z, 0.0f);
+	}
+}
