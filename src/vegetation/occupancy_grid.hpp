@@ -1,0 +1,394 @@
+// Record of every plant a scatter has accepted, in square cells of 8 m, for the
+// spacing test of later plants and for drawing the ground map.
+//
+// Conceptually a hash map from a 64-bit cell key (the cell's int32 column i in
+// the high half, its int32 row j in the low half) to the cell's spots in
+// insertion order. The map is laid out for the spacing query, which reads a
+// block of up to (2k + 1)^2 neighbouring cells for every placement attempt:
+// cells are grouped in tiles of 4 x 4, the tiles live in an open-addressing
+// table keyed by tile coordinates, and a tile is the sixteen list heads of
+// its cells, one cache line. A query thus hashes one to four tiles instead of
+// every cell. Spots live in one pool, chained per cell newest first; the
+// enumeration walks each chain backwards to give insertion order.
+//
+// The query also skips cells that lie farther from the point than any stored
+// radius (and the query's own) can block; such cells cannot change the answer.
+//
+// Cells are enumerated in the order in which they received their first spot;
+// the ground map darkens spots in that order.
+
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "vegetation/scatter_random.hpp"
+
+namespace godot {
+namespace veg {
+
+struct OccupiedSpot {
+	float x = 0.0f;
+	float z = 0.0f;
+	float r = 0.0f;
+};
+
+class OccupancyGrid {
+public:
+	static constexpr float CELL_INV = 0.125f; // 1 / 8 m
+	static constexpr uint32_t NONE = 0xFFFFFFFFu;
+	// Upper bound on stored spots (16 GiB of them): keeps pool indices and
+	// the tile table's size within 32 bits.
+	static constexpr uint32_t MAX_SPOTS = uint32_t(1) << 30;
+
+private:
+	static constexpr int TILE_SHIFT = 2;
+	static constexpr int TILE_SIDE = 1 << TILE_SHIFT;
+	static constexpr int TILE_CELLS = TILE_SIDE * TILE_SIDE;
+
+	struct PoolSpot {
+		OccupiedSpot spot;
+		uint32_t next = NONE;
+	};
+
+	// Newest spot of each of a tile's cells, NONE where the cell is empty.
+	struct Tile {
+		uint32_t head[TILE_CELLS];
+	};
+	static constexpr uint32_t TILES_PER_BLOCK = 256;
+
+	struct Slot {
+		uint64_t key = 0;
+		uint32_t tile = NONE;
+	};
+
+	// A cell in enumeration order: its tile and its place in the tile.
+	struct CellRef {
+		uint32_t tile = 0;
+		uint32_t local = 0;
+	};
+
+	std::vector<Slot> slots; // power-of-two size, at most half full
+	int slot_bits = 0;
+	// Tiles in fixed blocks, so growing never moves them.
+	std::vector<std::unique_ptr<Tile[]>> tile_blocks;
+	std::vector<uint64_t> tile_keys; // packed tile coordinates, by tile index
+	uint32_t tile_count = 0;
+	std::vector<PoolSpot> pool;
+	std::vector<CellRef> cells; // enumeration order
+	// Largest radius stored (NaN radii aside); +inf once an infinite one is.
+	float max_r = -std::numeric_limits<float>::infinity();
+
+	Tile &tile_at(uint32_t p_t) { return tile_blocks[p_t / TILES_PER_BLOCK][p_t % TILES_PER_BLOCK]; }
+	const Tile &tile_at(uint32_t p_t) const { return tile_blocks[p_t / TILES_PER_BLOCK][p_t % TILES_PER_BLOCK]; }
+
+	static uint32_t local_of(int32_t p_i, int32_t p_j) {
+		return (uint32_t(p_i & (TILE_SIDE - 1)) << TILE_SHIFT) | uint32_t(p_j & (TILE_SIDE - 1));
+	}
+
+	void cell_coords(const CellRef &p_c, int32_t &r_i, int32_t &r_j) const {
+		const uint64_t key = tile_keys[p_c.tile];
+		const uint32_t ti = uint32_t(key >> 32);
+		const uint32_t tj = uint32_t(key);
+		// Tile coordinate times the side, plus the offset: wraps exactly back
+		// to the cell index the tile coordinate was shifted from.
+		r_i = int32_t((ti << TILE_SHIFT) | (p_c.local >> TILE_SHIFT));
+		r_j = int32_t((tj << TILE_SHIFT) | (p_c.local & (TILE_SIDE - 1)));
+	}
+
+	static uint64_t pack(int32_t p_a, int32_t p_b) {
+		return (uint64_t(uint32_t(p_a)) << 32) | uint64_t(uint32_t(p_b));
+	}
+
+	uint32_t slot_of(uint64_t p_tile_key) const {
+		return uint32_t((p_tile_key * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
+	}
+
+	uint32_t find_tile(int32_t p_ti, int32_t p_tj) const {
+		if (slot_bits == 0) {
+			return NONE;
+		}
+		const uint64_t key = pack(p_ti, p_tj);
+		const uint32_t mask = (uint32_t(1) << slot_bits) - 1u;
+		for (uint32_t s = slot_of(key);; s = (s + 1u) & mask) {
+			const Slot &slot = slots[s];
+			if (slot.tile == NONE) {
+				return NONE;
+			}
+			if (slot.key == key) {
+				return slot.tile;
+			}
+		}
+	}
+
+	void grow_table() {
+		const int new_bits = slot_bits == 0 ? 6 : slot_bits + 1;
+		std::vector<Slot> old;
+		old.swap(slots);
+		slots.assign(size_t(1) << new_bits, Slot());
+		slot_bits = new_bits;
+		const uint32_t mask = (uint32_t(1) << slot_bits) - 1u;
+		for (const Slot &o : old) {
+			if (o.tile == NONE) {
+				continue;
+			}
+			uint32_t s = slot_of(o.key);
+			while (slots[s].tile != NONE) {
+				s = (s + 1u) & mask;
+			}
+			slots[s] = o;
+		}
+	}
+
+	uint32_t find_or_add_tile(int32_t p_ti, int32_t p_tj) {
+		const uint32_t found = find_tile(p_ti, p_tj);
+		if (found != NONE) {
+			return found;
+		}
+		if ((uint64_t(tile_count) + 1) * 2 > slots.size()) {
+			grow_table();
+		}
+		const uint64_t key = pack(p_ti, p_tj);
+		const uint32_t mask = (uint32_t(1) << slot_bits) - 1u;
+		uint32_t s = slot_of(key);
+		while (slots[s].tile != NONE) {
+			s = (s + 1u) & mask;
+		}
+		const uint32_t index = tile_count;
+		if (index % TILES_PER_BLOCK == 0) {
+			tile_blocks.emplace_back(new Tile[TILES_PER_BLOCK]);
+		}
+		tile_count++;
+		Tile &t = tile_at(index);
+		for (int c = 0; c < TILE_CELLS; c++) {
+			t.head[c] = NONE;
+		}
+		tile_keys.push_back(key);
+		slots[s].key = key;
+		slots[s].tile = index;
+		return index;
+	}
+
+	// Does any spot of the chain starting at p_head keep a plant of radius
+	// p_r at (p_x, p_z) away? The distance rule: the larger radius wins and
+	// the comparison is strict, squares summed x first.
+	bool chain_blocks(uint32_t p_head, float p_x, float p_z, float p_r) const {
+		for (uint32_t s = p_head; s != NONE; s = pool[s].next) {
+			const OccupiedSpot &o = pool[s].spot;
+			const float m = o.r > p_r ? o.r : p_r;
+			const float dx = p_x - o.x;
+			const float dz = p_z - o.z;
+			if (m * m > dx * dx + dz * dz) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Narrows the cell range [r_lo, r_hi] along one axis to the cells that a
+	// spot could block from: a spot blocks only within max(stored radius, r)
+	// of the point, so cells wholly farther than that are skipped. Worked in
+	// double with a margin, so rounding of the float distance test can never
+	// make a skipped spot count. Cell index INT32_MIN also collects points
+	// beyond the int32 range and NaN, so ranges that reach it stay whole.
+	void narrow_to_blocking_reach(float p_v, int32_t p_cell, float p_r, int64_t &r_lo, int64_t &r_hi) const {
+		const float m = max_r > p_r ? max_r : p_r;
+		if (!std::isfinite(m) || !std::isfinite(p_v) || p_cell == INT32_MIN) {
+			return;
+		}
+		const double reach = double(m) * 1.001 + 0.001;
+		const double lo_v = (double(p_v) - reach) * 0.125;
+		const double hi_v = (double(p_v) + reach) * 0.125;
+		// Beyond the int32 cell range (and NaN) the block stays as it is.
+		if (!(lo_v > double(INT32_MIN) + 2.0) || !(hi_v < double(INT32_MAX) - 1.0)) {
+			return;
+		}
+		// Floors by truncation (the values fit in int64), cheaper than floor().
+		int64_t lo = int64_t(lo_v);
+		lo -= int64_t(double(lo) > lo_v);
+		int64_t hi = int64_t(hi_v);
+		hi -= int64_t(double(hi) > hi_v);
+		if (lo > r_lo) {
+			r_lo = lo;
+		}
+		if (hi < r_hi) {
+			r_hi = hi;
+		}
+	}
+
+public:
+	// Cell index along one axis: exact floor of coordinate / 8, as int32.
+	static int32_t cell_index(float p_coord) {
+		return lattice_index(lattice_floor(p_coord * CELL_INV));
+	}
+
+	static uint64_t cell_key(int32_t p_i, int32_t p_j) {
+		return pack(p_i, p_j);
+	}
+
+	// How many cells around the query cell a plant of radius p_r must look at:
+	// ceil((6 + r) / 8), sized for stored radii up to 6. Negative for r <= -14
+	// and for NaN (the index conversion gives INT32_MIN).
+	static int32_t search_reach(float p_r) {
+		return lattice_index(lattice_ceil((6.0f + p_r) * CELL_INV));
+	}
+
+	bool is_space_free(float p_x, float p_z, float p_r) const {
+		const int32_t k = search_reach(p_r);
+		if (k < 0) {
+			return true;
+		}
+		if (cells.empty()) {
+			return true;
+		}
+		const int32_t ci = cell_index(p_x);
+		const int32_t cj = cell_index(p_z);
+		// Cells outside the int32 range do not exist.
+		int64_t i0 = int64_t(ci) - k < INT32_MIN ? INT32_MIN : int64_t(ci) - k;
+		int64_t i1 = int64_t(ci) + k > INT32_MAX ? INT32_MAX : int64_t(ci) + k;
+		int64_t j0 = int64_t(cj) - k < INT32_MIN ? INT32_MIN : int64_t(cj) - k;
+		int64_t j1 = int64_t(cj) + k > INT32_MAX ? INT32_MAX : int64_t(cj) + k;
+		narrow_to_blocking_reach(p_x, ci, p_r, i0, i1);
+		narrow_to_blocking_reach(p_z, cj, p_r, j0, j1);
+		if (i0 > i1 || j0 > j1) {
+			return true;
+		}
+
+		// A huge reach would visit more cells than exist: look at the cells
+		// that exist instead. The answer does not depend on the order.
+		const uint64_t rows = uint64_t(i1 - i0 + 1);
+		const uint64_t cols = uint64_t(j1 - j0 + 1);
+		if (rows > 4096 || cols > 4096 || rows * cols > cells.size() * 4) {
+			for (const CellRef &c : cells) {
+				int32_t ci2;
+				int32_t cj2;
+				cell_coords(c, ci2, cj2);
+				if (ci2 < i0 || ci2 > i1 || cj2 < j0 || cj2 > j1) {
+					continue;
+				}
+				if (chain_blocks(tile_at(c.tile).head[c.local], p_x, p_z, p_r)) {
+					return false;
+				}
+			}
+			return true;
+		}
+
+		for (int64_t ti = i0 >> TILE_SHIFT; ti <= (i1 >> TILE_SHIFT); ti++) {
+			for (int64_t tj = j0 >> TILE_SHIFT; tj <= (j1 >> TILE_SHIFT); tj++) {
+				const uint32_t t = find_tile(int32_t(ti), int32_t(tj));
+				if (t == NONE) {
+					continue;
+				}
+				const Tile &tile = tile_at(t);
+				const int64_t base_i = ti * TILE_SIDE;
+				const int64_t base_j = tj * TILE_SIDE;
+				const int li0 = int(i0 > base_i ? i0 - base_i : 0);
+				const int li1 = int(i1 < base_i + TILE_SIDE - 1 ? i1 - base_i : TILE_SIDE - 1);
+				const int lj0 = int(j0 > base_j ? j0 - base_j : 0);
+				const int lj1 = int(j1 < base_j + TILE_SIDE - 1 ? j1 - base_j : TILE_SIDE - 1);
+				for (int li = li0; li <= li1; li++) {
+					const uint32_t *row = tile.head + (li << TILE_SHIFT);
+					for (int lj = lj0; lj <= lj1; lj++) {
+						if (row[lj] != NONE && chain_blocks(row[lj], p_x, p_z, p_r)) {
+							return false;
+						}
+					}
+				}
+			}
+		}
+		return true;
+	}
+
+	// Appends {x, z, r} to the list of the cell of (x, z). No duplicate check.
+	// Returns false only when the pool is full (nothing is stored then).
+	bool occupy(float p_x, float p_z, float p_r) {
+		if (pool.size() >= MAX_SPOTS) {
+			return false;
+		}
+		const int32_t i = cell_index(p_x);
+		const int32_t j = cell_index(p_z);
+		const uint32_t t = find_or_add_tile(i >> TILE_SHIFT, j >> TILE_SHIFT);
+		const uint32_t local = local_of(i, j);
+		const uint32_t index = uint32_t(pool.size());
+		PoolSpot ps;
+		ps.spot.x = p_x;
+		ps.spot.z = p_z;
+		ps.spot.r = p_r;
+		pool.push_back(ps);
+		uint32_t &head = tile_at(t).head[local];
+		if (head == NONE) {
+			CellRef c;
+			c.tile = t;
+			c.local = local;
+			cells.push_back(c);
+		}
+		pool[index].next = head;
+		head = index;
+		// A NaN radius blocks like the query's own radius (the larger-radius
+		// comparison is false), so only ordered values raise the maximum.
+		if (p_r > max_r) {
+			max_r = p_r;
+		}
+		return true;
+	}
+
+	// Room for p_more spots without moving the pool (a hint; no effect on
+	// results).
+	void reserve_spots(size_t p_more) {
+		pool.reserve(pool.size() + p_more);
+		cells.reserve(cells.size() + p_more);
+	}
+
+	size_t get_cell_count() const { return cells.size(); }
+	size_t get_spot_count() const { return pool.size(); }
+
+	// Calls p_fn(const OccupiedSpot &) for every spot: cells in enumeration
+	// order, spots of a cell in insertion order.
+	template <typename F>
+	void for_each_spot(F &&p_fn) const {
+		std::vector<uint32_t> chain;
+		for (const CellRef &c : cells) {
+			chain.clear();
+			for (uint32_t s = tile_at(c.tile).head[c.local]; s != NONE; s = pool[s].next) {
+				chain.push_back(s);
+			}
+			for (size_t k = chain.size(); k > 0; k--) {
+				p_fn(pool[chain[k - 1]].spot);
+			}
+		}
+	}
+
+	// The spots of one cell in insertion order (empty when the cell is new).
+	std::vector<OccupiedSpot> get_cell_spots(int32_t p_i, int32_t p_j) const {
+		std::vector<OccupiedSpot> out;
+		const uint32_t t = find_tile(p_i >> TILE_SHIFT, p_j >> TILE_SHIFT);
+		if (t == NONE) {
+			return out;
+		}
+		for (uint32_t s = tile_at(t).head[local_of(p_i, p_j)]; s != NONE; s = pool[s].next) {
+			out.push_back(pool[s].spot);
+		}
+		std::reverse(out.begin(), out.end());
+		return out;
+	}
+
+	// Cell keys in enumeration order.
+	std::vector<uint64_t> get_cell_keys() const {
+		std::vector<uint64_t> out;
+		out.reserve(cells.size());
+		for (const CellRef &c : cells) {
+			int32_t i;
+			int32_t j;
+			cell_coords(c, i, j);
+			out.push_back(cell_key(i, j));
+		}
+		return out;
+	}
+};
+
+} // namespace veg
+} // namespace godot

@@ -1,0 +1,213 @@
+// Seeded randomness shared by the vegetation classes: an integer hash of a
+// lattice point, value noise built on it, and a 64-bit linear congruential
+// stream. All of it is a pure function of its inputs, so the same seed gives
+// the same vegetation on every run.
+//
+// Every float operation is single precision and written in the order it must
+// be evaluated; the project builds with -ffp-contract=off so no multiply-add
+// is fused. Placement compares these values with random draws, so one unit in
+// the last place changes which plants are accepted: do not rearrange them.
+
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace godot {
+namespace veg {
+
+// Multipliers of the lattice hash's first, linear step.
+constexpr uint32_t HASH_MUL_X = 374761393u; // 0x165667B1
+constexpr uint32_t HASH_MUL_Z = 668265263u; // 0x27D4EB2F
+constexpr uint32_t HASH_MUL_SEED = 2246822519u; // 0x85EBCA77
+
+// Mixing steps of the lattice hash, from the linear sum to [0, 1).
+inline float hash_finish(uint32_t p_h) {
+	p_h ^= p_h >> 13;
+	p_h *= 1274126177u;
+	p_h ^= p_h >> 16;
+	// The low 24 bits convert to float exactly; the scale is a power of two.
+	return float(p_h & 0xFFFFFFu) * (1.0f / 16777216.0f);
+}
+
+// Integer hash of a lattice point, in [0, 1) with 24 significant bits.
+// Arithmetic is modulo 2^32; signed arguments enter by their bit pattern.
+// The first step is linear, so neighbours can be formed by adding the
+// multipliers to the sum (value_noise_blend does).
+inline float hash2i(int32_t p_ix, int32_t p_iz, uint32_t p_seed) {
+	return hash_finish(uint32_t(p_ix) * HASH_MUL_X + uint32_t(p_iz) * HASH_MUL_Z + p_seed * HASH_MUL_SEED);
+}
+
+// Exact floor of a float. Magnitudes of 2^23 and more are integers already
+// and come back unchanged, as do infinities and NaN. Written out because a
+// plain floorf may be a library call on the baseline x86-64 target.
+inline float lattice_floor(float p_v) {
+	if (!(std::fabs(p_v) < 8388608.0f)) {
+		return p_v;
+	}
+	// Truncate, then step down when that went up. The comparison feeds an
+	// integer subtraction so no branch is taken on it: for noise samples it
+	// is a coin toss that a branch predictor cannot learn.
+	int32_t i = int32_t(p_v); // Exact: |p_v| < 2^23.
+	i -= int32_t(float(i) > p_v);
+	// A zero result takes the argument's sign, as floor does (floor(-0) is -0).
+	return std::copysign(float(i), p_v);
+}
+
+// Exact ceiling, with the same rules as lattice_floor.
+inline float lattice_ceil(float p_v) {
+	return -lattice_floor(-p_v);
+}
+
+// Integral float to a signed 32-bit index. Values outside [-2^31, 2^31)
+// and NaN map to INT32_MIN (and never to undefined behaviour).
+inline int32_t lattice_index(float p_integral) {
+	if (p_integral >= -2147483648.0f && p_integral < 2147483648.0f) {
+		return int32_t(p_integral);
+	}
+	return INT32_MIN;
+}
+
+// One axis of a value-noise lookup: the lattice index of the cell and the
+// smoothstep weight of the fraction inside it. Callers that sample a grid of
+// points prepare each row and column once; the blend is the same either way.
+struct NoiseAxis {
+	int32_t index = 0;
+	float weight = 0.0f;
+};
+
+inline NoiseAxis noise_axis(float p_v) {
+	NoiseAxis a;
+	float f;
+	if (std::fabs(p_v) < 8388608.0f) {
+		// lattice_floor and lattice_index in one step (see there). The sign
+		// of a zero floor does not reach the weight: (-0)^2 and 0^2 agree.
+		int32_t i = int32_t(p_v);
+		i -= int32_t(float(i) > p_v);
+		a.index = i;
+		f = p_v - float(i);
+	} else {
+		// Already an integer (or infinite, or NaN): fraction 0 (or NaN).
+		a.index = lattice_index(p_v);
+		f = p_v - p_v;
+	}
+	a.weight = (3.0f - (f + f)) * (f * f);
+	return a;
+}
+
+// The smoothstep blend of four corner values: along x first, then along z.
+inline float blend_corners(float p_h00, float p_h10, float p_h01, float p_h11, float p_wx, float p_wz) {
+	const float a = (p_h10 - p_h00) * p_wx + p_h00;
+	const float b = (p_h11 - p_h01) * p_wx + p_h01;
+	return (b - a) * p_wz + a;
+}
+
+// Blends hash2i at the four corners of the cell (x index, z index).
+inline float value_noise_blend(const NoiseAxis &p_x, const NoiseAxis &p_z, uint32_t p_seed) {
+	// Corner (ix + 1, iz) is the sum plus the x multiplier, and so on; the
+	// indices wrap modulo 2^32 like the hash itself.
+	const uint32_t s00 = uint32_t(p_x.index) * HASH_MUL_X + uint32_t(p_z.index) * HASH_MUL_Z + p_seed * HASH_MUL_SEED;
+	return blend_corners(hash_finish(s00), hash_finish(s00 + HASH_MUL_X), hash_finish(s00 + HASH_MUL_Z),
+			hash_finish(s00 + HASH_MUL_X + HASH_MUL_Z), p_x.weight, p_z.weight);
+}
+
+// value_noise_blend for a row of samples that share the z axis: the four
+// corner hashes are kept while consecutive samples stay in one lattice
+// column, which they do for many pixels when the lattice is coarse.
+class NoiseRow {
+	NoiseAxis z;
+	uint32_t seed = 0;
+	int32_t ix = 0;
+	bool valid = false;
+	float h00 = 0.0f;
+	float h10 = 0.0f;
+	float h01 = 0.0f;
+	float h11 = 0.0f;
+
+public:
+	NoiseRow(const NoiseAxis &p_z, uint32_t p_seed) :
+			z(p_z), seed(p_seed) {}
+
+	float sample(const NoiseAxis &p_x) {
+		if (!valid || p_x.index != ix) {
+			const uint32_t s00 = uint32_t(p_x.index) * HASH_MUL_X + uint32_t(z.index) * HASH_MUL_Z + seed * HASH_MUL_SEED;
+			h00 = hash_finish(s00);
+			h10 = hash_finish(s00 + HASH_MUL_X);
+			h01 = hash_finish(s00 + HASH_MUL_Z);
+			h11 = hash_finish(s00 + HASH_MUL_X + HASH_MUL_Z);
+			ix = p_x.index;
+			valid = true;
+		}
+		return blend_corners(h00, h10, h01, h11, p_x.weight, z.weight);
+	}
+};
+
+// Two-dimensional value noise: a smoothstep blend of hash2i at the four
+// corners of the unit lattice cell that holds (x, z). x always feeds the
+// first lattice index and z the second. Result in [0, 1) for finite input.
+inline float value_noise(float p_x, float p_z, uint32_t p_seed) {
+	return value_noise_blend(noise_axis(p_x), noise_axis(p_z), p_seed);
+}
+
+// Two octaves of value noise at a length scale: the clump and patch noise
+// of the scatter. A scale of 0 gives NaN (0/0 or x/0 feeds the lattice).
+inline float scatter_noise(float p_x, float p_z, float p_scale, int32_t p_seed) {
+	const float xs = p_x / p_scale;
+	const float zs = p_z / p_scale;
+	const float p = value_noise(xs, zs, uint32_t(p_seed));
+	const float q = value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
+	return q * 0.3f + 0.7f * p;
+}
+
+// 64-bit linear congruential stream (the multiplier and increment of
+// Knuth's MMIX generator). Each draw advances the state by exactly one step.
+class ScatterRng {
+	uint64_t state = 0;
+
+	void step() {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+	}
+
+public:
+	// Multipliers and addends of the two placement streams.
+	static constexpr uint64_t PLACE_MUL = 977;
+	static constexpr uint64_t PLACE_ADD = 13;
+	static constexpr uint64_t AROUND_MUL = 7919;
+	static constexpr uint64_t AROUND_ADD = 3;
+
+	static constexpr float TAU_F = 6.2831855f; // 2*pi rounded to float, 0x40C90FDB.
+
+	ScatterRng() = default;
+	ScatterRng(int32_t p_seed, uint64_t p_mul, uint64_t p_add) {
+		seed(p_seed, p_mul, p_add);
+	}
+
+	// The seed is sign-extended; one step is taken and thrown away so the
+	// first draw does not sit next to the raw seed.
+	void seed(int32_t p_seed, uint64_t p_mul, uint64_t p_add) {
+		state = uint64_t(int64_t(p_seed)) * p_mul + p_add;
+		step();
+	}
+
+	uint64_t get_state() const { return state; }
+
+	// Top 24 bits of the new state, scaled exactly into [0, 1).
+	float draw() {
+		step();
+		return float(uint32_t(state >> 40)) * (1.0f / 16777216.0f);
+	}
+
+	float draw_range(float p_lo, float p_hi) {
+		const float u = draw();
+		return u * (p_hi - p_lo) + p_lo;
+	}
+
+	// An angle in [0, 2*pi).
+	float draw_angle() {
+		const float u = draw();
+		return u * TAU_F + 0.0f;
+	}
+};
+
+} // namespace veg
+} // namespace godot
