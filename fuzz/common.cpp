@@ -127,6 +127,14 @@ int32_t Reader::integer(int32_t p_small_max) {
 	}
 }
 
+int32_t Reader::choice() {
+	const uint8_t sel = byte();
+	if (sel < 240) {
+		return (int32_t)(sel % 3) - 1;
+	}
+	return integer(3);
+}
+
 godot::Vector3 Reader::vector3(float p_span) {
 	const float x = real(p_span);
 	const float y = real(p_span);

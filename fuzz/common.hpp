@@ -56,6 +56,9 @@ public:
 	// small one in [0, p_small_max].
 	int32_t integer(int32_t p_small_max);
 
+	// -1, 0 or 1 most of the time (a biome choice), any integer otherwise.
+	int32_t choice();
+
 	godot::Vector3 vector3(float p_span = 1000.0f);
 	// A transform: identity, a rotation about an axis, or nine arbitrary basis entries, with an
 	// arbitrary origin.
