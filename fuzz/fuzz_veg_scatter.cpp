@@ -8,11 +8,23 @@
 #include <godot_cpp/classes/ref_counted.hpp>
 #include <godot_cpp/core/class_db.hpp>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace godot;
 
 namespace {
+
+// A count the library accepts costs 30 attempts per plant, as asked; keep accepted counts small
+// so each input stays quick, and leave the refused extremes (negative, too large) as they are.
+int32_t plant_count(fuzz::Reader &p_in) {
+	const int32_t count = p_in.integer(300);
+	if (count > 300 && count <= INT32_MAX / 30) {
+		return count % 301;
+	}
+	return count;
+}
 
 void check_placements(const PackedFloat32Array &p_pts, int32_t p_count) {
 	if (p_pts.size() % 4 != 0) {
@@ -34,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		abort();
 	}
 	for (int op = 0; op < 10 && !in.empty(); op++) {
-		switch (in.byte() % 11) {
+		const int kind = in.byte() % 11;
+		if (fuzz::verbose()) {
+			std::fprintf(stderr, "op %d\n", kind);
+		}
+		switch (kind) {
 			case 0:
 				scatter->call("set_area", in.real());
 				break;
@@ -72,13 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			}
 			case 5: {
 				const int32_t seed = (int32_t)in.u32();
-				const int32_t count = in.integer(300);
+				const int32_t count = plant_count(in);
 				const float spacing = in.real(20.0f);
 				const float clump_scale = in.real(100.0f);
 				const float clump = in.real(2.0f);
 				const float scale_min = in.real(2.0f);
 				const float scale_max = in.real(2.0f);
 				const int32_t biome = in.choice();
+				if (fuzz::verbose()) {
+					std::fprintf(stderr, "place seed=%d count=%d spacing=%g clump_scale=%g clump=%g scale=[%g %g] biome=%d\n", seed, count, spacing, clump_scale, clump, scale_min, scale_max, biome);
+				}
 				const PackedFloat32Array pts = scatter->call("place", seed, count, spacing, clump_scale, clump, scale_min, scale_max, biome);
 				check_placements(pts, count);
 				break;
@@ -88,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 				const float cx = in.real();
 				const float cz = in.real();
 				const float r = in.real(200.0f);
-				const int32_t count = in.integer(300);
+				const int32_t count = plant_count(in);
 				const float spacing = in.real(20.0f);
 				const float scale_min = in.real(2.0f);
 				const float scale_max = in.real(2.0f);
+				if (fuzz::verbose()) {
+					std::fprintf(stderr, "place_around seed=%d c=(%g %g) r=%g count=%d spacing=%g scale=[%g %g]\n", seed, cx, cz, r, count, spacing, scale_min, scale_max);
+				}
 				const PackedFloat32Array pts = scatter->call("place_around", seed, cx, cz, r, count, spacing, scale_min, scale_max);
 				check_placements(pts, count);
 				break;

@@ -5,6 +5,7 @@
 # changes it. Prints executions and coverage per target; exits non-zero when a target fails.
 #
 #   bash scripts/fuzz.sh [seconds] [target...]      e.g. bash scripts/fuzz.sh 600 canopy_shadow
+#   bash scripts/fuzz.sh --check                    exit 0 when fuzzing can run here
 #
 # Environment: FUZZ_JOBS (targets run at once, default 2), FUZZ_OUT (scratch directory,
 # default build-fuzz/runs).
@@ -21,6 +22,17 @@ have_libfuzzer() {
 	dir=$(clang++ -print-resource-dir 2>/dev/null) || return 1
 	ls "$dir"/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || ls "$dir"/lib/*/libclang_rt.fuzzer*.a >/dev/null 2>&1
 }
+installable() {
+	command -v apt-get >/dev/null 2>&1 || return 1
+	apt-cache show clang >/dev/null 2>&1 || return 1
+	apt-cache show libclang-rt-14-dev >/dev/null 2>&1 || apt-cache show libclang-rt-dev >/dev/null 2>&1
+}
+# --check: exit 0 when fuzzing can run here (clang with libFuzzer present or installable).
+if [ "$seconds" = "--check" ]; then
+	have_libfuzzer || installable
+	exit $?
+fi
+
 if ! have_libfuzzer; then
 	bash scripts/setup.sh
 	echo "fuzz: installing clang and libFuzzer"
