@@ -11,6 +11,8 @@
 #include <godot_cpp/variant/basis.hpp>
 #include <godot_cpp/variant/transform3d.hpp>
 
+#include <cstddef>
+
 using namespace godot;
 
 namespace {
@@ -102,7 +104,7 @@ void CarBody::collect_wheels() {
 			continue;
 		}
 		WheelRef ref;
-		ref.wheel = static_cast<VehicleWheel3D *>(child);
+		ref.wheel = Object::cast_to<VehicleWheel3D>(child);
 		ref.object = child;
 		ref.id = child->get_instance_id();
 		ref.traction = ref.wheel->is_used_as_traction();
@@ -419,10 +421,10 @@ void CarBody::_update_ground_motion(float p_dt) {
 		}
 		n += 1;
 		Node3D *body = wheel->get_contact_body();
-		if (body == nullptr || !body->is_class("RigidBody3D")) {
+		const RigidBody3D *rigid = Object::cast_to<RigidBody3D>(body);
+		if (rigid == nullptr) {
 			continue;
 		}
-		const RigidBody3D *rigid = static_cast<RigidBody3D *>(body);
 		const Vector3 p = wheel->get_global_position();
 		ground_body_id = rigid->get_instance_id();
 		ground_lost_time = 0.0f;
@@ -442,9 +444,8 @@ void CarBody::_update_ground_motion(float p_dt) {
 	ground_velocity = Vector3();
 	ground_angular_velocity = Vector3();
 	ground_lost_time += p_dt;
-	Object *remembered = ground_body_id != 0 ? ObjectDB::get_instance(ground_body_id) : nullptr;
-	if (remembered != nullptr && remembered->is_class("RigidBody3D") && ground_lost_time < 1.0f) {
-		const RigidBody3D *rigid = static_cast<RigidBody3D *>(remembered);
+	const RigidBody3D *rigid = Object::cast_to<RigidBody3D>(ground_body_id != 0 ? ObjectDB::get_instance(ground_body_id) : nullptr);
+	if (rigid != nullptr && ground_lost_time < 1.0f) {
 		ground_velocity = point_velocity(rigid, get_global_position());
 		ground_angular_velocity = rigid->get_angular_velocity();
 	}
@@ -458,11 +459,8 @@ void CarBody::_apply_platform_tyre(VehicleWheel3D *p_wheel, float p_engine_force
 		return;
 	}
 
-	RigidBody3D *platform = nullptr;
-	Node3D *body = p_wheel->get_contact_body();
-	if (body != nullptr && body->is_class("RigidBody3D")) {
-		platform = static_cast<RigidBody3D *>(body);
-	}
+	// Without a rigid body under the wheel the force acts against ground at rest, with no reaction.
+	RigidBody3D *platform = Object::cast_to<RigidBody3D>(p_wheel->get_contact_body());
 
 	const Vector3 cp = p_wheel->get_contact_point();
 	const Vector3 n = safe_normalized(p_wheel->get_contact_normal());
