@@ -1,28 +1,40 @@
 #pragma once
 #pragma GCC visibility push(default)
 #include <godot_cpp/classes/physics_server3d.hpp>
+#include <godot_cpp/variant/plane.hpp>
 #include <godot_cpp/variant/rid.hpp>
 #include <godot_cpp/variant/transform3d.hpp>
 #include <godot_cpp/variant/variant.hpp>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace godot {
 class Object;
-}
+class CollisionObject3D;
+} // namespace godot
 
 namespace host {
 
 struct ShapeData {
 	godot::PhysicsServer3D::ShapeType type = godot::PhysicsServer3D::SHAPE_BOX;
 	godot::Variant data;
+	// The data decoded once when it is set, so queries need not read the Variant.
+	bool valid = false;
+	godot::Vector3 half_extents; // box
+	float radius = 0; // sphere
+	godot::Plane plane; // world boundary
+
+	void decode();
 };
 
 struct BodyShape {
 	godot::RID shape;
 	godot::Transform3D transform;
 	bool disabled = false;
+	// The CollisionShape3D node that put this shape here (0 for shapes added through the server).
+	uint64_t owner_shape = 0;
 };
 
 struct BodyData {
@@ -32,15 +44,20 @@ struct BodyData {
 	uint32_t mask = 1;
 	godot::Transform3D transform;
 	std::vector<BodyShape> shapes;
-	// The node that owns this body, if any (collision objects create their body).
+	// The node that owns this body, if any (collision objects create their body). The node frees
+	// the body in its destructor, so the pointer never outlives it.
 	uint64_t owner_id = 0;
+	godot::CollisionObject3D *owner = nullptr;
+	float friction = 1.0f; // of a body without a node; nodes answer through their material
 };
 
 struct SpaceData {
-	int dummy = 0;
+	// The bodies in this space, ascending by RID: queries visit them in a fixed order.
+	std::vector<std::pair<uint64_t, BodyData *>> bodies;
 };
 
-// Everything the physics server holds, by RID. Ordered maps keep iteration deterministic.
+// Everything the physics server holds, by RID. Ordered maps keep iteration deterministic and
+// their elements stay where they are, so spaces can point at their bodies.
 class ServerData {
 	uint64_t _next = 1;
 
@@ -61,6 +78,9 @@ public:
 	bool free(const godot::RID &p_rid);
 	bool alive(const godot::RID &p_rid) const;
 	int live_count() const;
+
+	// Moves a body into a space (an invalid RID takes it out of every space). No call is counted.
+	void set_body_space(const godot::RID &p_body, const godot::RID &p_space);
 };
 
 } // namespace host

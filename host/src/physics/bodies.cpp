@@ -8,7 +8,9 @@
 #include <godot_cpp/classes/vehicle_wheel3d.hpp>
 #include <godot_cpp/core/object.hpp>
 #include <host/engine_class_db.hpp>
+#include <godot_cpp/classes/world3d.hpp>
 #include <host/physics_server_data.hpp>
+#include <host/physics_world.hpp>
 
 namespace godot {
 
@@ -18,12 +20,42 @@ CollisionObject3D::CollisionObject3D() {
 	_rid = PhysicsServer3D::get_singleton()->body_create();
 	if (host::BodyData *b = host::ServerData::get().body(_rid)) {
 		b->owner_id = get_instance_id();
+		b->owner = this;
 	}
 }
 
 CollisionObject3D::~CollisionObject3D() {
 	if (_rid.is_valid()) {
 		PhysicsServer3D::get_singleton()->free_rid(_rid);
+	}
+}
+
+void CollisionObject3D::_host_engine_notification(int p_what) {
+	Node3D::_host_engine_notification(p_what);
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			// The body joins the space of the world the node is in, where the node is.
+			Ref<World3D> world = get_world_3d();
+			host::ServerData::get().set_body_space(_rid, world.is_valid() ? world->get_space() : RID());
+			_host_transform_changed();
+		} break;
+		case NOTIFICATION_EXIT_TREE:
+			host::ServerData::get().set_body_space(_rid, RID());
+			break;
+		default:
+			break;
+	}
+}
+
+void CollisionObject3D::_host_transform_changed() {
+	if (host::BodyData *b = host::ServerData::get().body(_rid)) {
+		b->transform = get_global_transform();
+	}
+}
+
+void CollisionObject3D::_host_set_body_mode(int p_mode) {
+	if (host::BodyData *b = host::ServerData::get().body(_rid)) {
+		b->mode = (PhysicsServer3D::BodyMode)p_mode;
 	}
 }
 
@@ -39,6 +71,12 @@ void CollisionObject3D::set_collision_mask(uint32_t p_mask) {
 	if (host::BodyData *b = host::ServerData::get().body(_rid)) {
 		b->mask = p_mask;
 	}
+}
+
+// --- StaticBody3D -------------------------------------------------------------------------------
+
+StaticBody3D::StaticBody3D() {
+	_host_set_body_mode(PhysicsServer3D::BODY_MODE_STATIC);
 }
 
 // --- RigidBody3D --------------------------------------------------------------------------------
@@ -95,9 +133,21 @@ void RigidBody3D::set_angular_damp(float p_damp) {
 
 void RigidBody3D::set_sleeping(bool p_sleeping) {
 	_sleeping = p_sleeping;
+	_still_time = 0.0f;
 	host::RecordedCall c{ host::RecordedCall::SET_SLEEPING };
 	c.flag = p_sleeping;
 	_host_record(c);
+}
+
+void RigidBody3D::set_freeze_enabled(bool p_freeze_mode) {
+	_freeze = p_freeze_mode;
+	// A frozen body is static (or kinematic) geometry for the others.
+	_host_set_body_mode(_freeze ? (_freeze_mode == FREEZE_MODE_STATIC ? PhysicsServer3D::BODY_MODE_STATIC : PhysicsServer3D::BODY_MODE_KINEMATIC) : PhysicsServer3D::BODY_MODE_RIGID);
+}
+
+void RigidBody3D::set_freeze_mode(FreezeMode p_freeze_mode) {
+	_freeze_mode = p_freeze_mode;
+	set_freeze_enabled(_freeze);
 }
 
 void RigidBody3D::apply_central_impulse(const Vector3 &p_impulse) {
@@ -116,6 +166,8 @@ void RigidBody3D::apply_impulse(const Vector3 &p_impulse, const Vector3 &p_posit
 	_host_record(c);
 	if (_mass > 0) {
 		_linear_velocity = _linear_velocity + p_impulse * (1.0f / _mass);
+		const Vector3 com = get_global_transform().basis.xform(_host_center_of_mass_local());
+		_angular_velocity = _angular_velocity + _host_inverse_inertia_world().xform((p_position - com).cross(p_impulse));
 	}
 }
 
@@ -124,6 +176,7 @@ void RigidBody3D::apply_central_force(const Vector3 &p_force) {
 	c.a = p_force;
 	_host_record(c);
 	_host_force = _host_force + p_force;
+	_pending_force = _pending_force + p_force;
 }
 
 void RigidBody3D::apply_force(const Vector3 &p_force, const Vector3 &p_position) {
@@ -133,6 +186,9 @@ void RigidBody3D::apply_force(const Vector3 &p_force, const Vector3 &p_position)
 	_host_record(c);
 	_host_force = _host_force + p_force;
 	_host_torque = _host_torque + p_position.cross(p_force);
+	_pending_force = _pending_force + p_force;
+	_pending_offset_force = _pending_offset_force + p_force;
+	_pending_torque = _pending_torque + p_position.cross(p_force);
 }
 
 void RigidBody3D::apply_torque(const Vector3 &p_torque) {
@@ -140,12 +196,36 @@ void RigidBody3D::apply_torque(const Vector3 &p_torque) {
 	c.a = p_torque;
 	_host_record(c);
 	_host_torque = _host_torque + p_torque;
+	_pending_torque = _pending_torque + p_torque;
 }
 
 void RigidBody3D::_host_clear_recorded_calls() {
 	_host_calls.clear();
 	_host_force = Vector3();
 	_host_torque = Vector3();
+	_pending_force = Vector3();
+	_pending_torque = Vector3();
+	_pending_offset_force = Vector3();
+}
+
+void RigidBody3D::_host_begin_frame() {
+	_host_calls.clear();
+	_host_force = Vector3();
+	_host_torque = Vector3();
+}
+
+void RigidBody3D::_host_engine_notification(int p_what) {
+	PhysicsBody3D::_host_engine_notification(p_what);
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+			host::physics_add_rigid_body(this);
+			break;
+		case NOTIFICATION_EXIT_TREE:
+			host::physics_remove_rigid_body(this);
+			break;
+		default:
+			break;
+	}
 }
 
 void RigidBody3D::_host_set_state(const Transform3D &p_transform, const Vector3 &p_linear_velocity, const Vector3 &p_angular_velocity, bool p_sleeping) {
@@ -153,6 +233,7 @@ void RigidBody3D::_host_set_state(const Transform3D &p_transform, const Vector3 
 	_linear_velocity = p_linear_velocity;
 	_angular_velocity = p_angular_velocity;
 	_sleeping = p_sleeping;
+	_still_time = 0.0f;
 }
 
 // --- VehicleWheel3D -----------------------------------------------------------------------------

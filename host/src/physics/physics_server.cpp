@@ -29,6 +29,8 @@ void PhysicsServer3D::shape_set_data(const RID &p_shape, const Variant &p_data) 
 	host::ShapeData *s = d.shape(p_shape);
 	ERR_FAIL_NULL(s);
 	s->data = p_data;
+	// Data a shape cannot use (wrong type, negative size) leaves the shape out of every query.
+	s->decode();
 }
 
 Variant PhysicsServer3D::shape_get_data(const RID &p_shape) const {
@@ -57,7 +59,7 @@ void PhysicsServer3D::body_set_space(const RID &p_body, const RID &p_space) {
 	host::BodyData *b = d.body(p_body);
 	ERR_FAIL_NULL(b);
 	ERR_FAIL_COND(p_space.is_valid() && !d.space(p_space));
-	b->space = p_space;
+	d.set_body_space(p_body, p_space);
 }
 
 RID PhysicsServer3D::body_get_space(const RID &p_body) const {
@@ -158,9 +160,63 @@ void PhysicsServer3D::body_set_state(const RID &p_body, int p_state, const Varia
 	d.calls++;
 	host::BodyData *b = d.body(p_body);
 	ERR_FAIL_NULL(b);
-	if (p_state == 0) { // BODY_STATE_TRANSFORM
+	if (p_state == BODY_STATE_TRANSFORM) {
 		b->transform = p_value;
 	}
+}
+
+Variant PhysicsServer3D::body_get_state(const RID &p_body, BodyState p_state) const {
+	host::BodyData *b = host::ServerData::get().body(p_body);
+	ERR_FAIL_NULL_V(b, Variant());
+	if (p_state == BODY_STATE_TRANSFORM) {
+		return b->transform;
+	}
+	return Variant();
+}
+
+void PhysicsServer3D::body_set_param(const RID &p_body, BodyParameter p_param, const Variant &p_value) {
+	host::ServerData &d = host::ServerData::get();
+	d.calls++;
+	host::BodyData *b = d.body(p_body);
+	ERR_FAIL_NULL(b);
+	if (p_param == BODY_PARAM_FRICTION) {
+		b->friction = p_value;
+	}
+}
+
+Variant PhysicsServer3D::body_get_param(const RID &p_body, BodyParameter p_param) const {
+	host::BodyData *b = host::ServerData::get().body(p_body);
+	ERR_FAIL_NULL_V(b, Variant());
+	if (p_param == BODY_PARAM_FRICTION) {
+		return b->friction;
+	}
+	return Variant();
+}
+
+void PhysicsServer3D::body_set_shape_transform(const RID &p_body, int32_t p_shape_idx, const Transform3D &p_transform) {
+	host::ServerData &d = host::ServerData::get();
+	d.calls++;
+	host::BodyData *b = d.body(p_body);
+	ERR_FAIL_NULL(b);
+	ERR_FAIL_INDEX(p_shape_idx, (int32_t)b->shapes.size());
+	b->shapes[(size_t)p_shape_idx].transform = p_transform;
+}
+
+void PhysicsServer3D::body_remove_shape(const RID &p_body, int32_t p_shape_idx) {
+	host::ServerData &d = host::ServerData::get();
+	d.calls++;
+	host::BodyData *b = d.body(p_body);
+	ERR_FAIL_NULL(b);
+	ERR_FAIL_INDEX(p_shape_idx, (int32_t)b->shapes.size());
+	b->shapes.erase(b->shapes.begin() + p_shape_idx);
+}
+
+void PhysicsServer3D::body_clear_shapes(const RID &p_body) {
+	host::ServerData &d = host::ServerData::get();
+	d.calls++;
+	host::BodyData *b = d.body(p_body);
+	ERR_FAIL_NULL(b);
+	b->shapes.clear();
 }
 
 void PhysicsServer3D::free_rid(const RID &p_rid) {

@@ -1,6 +1,35 @@
 #include <host/physics_server_data.hpp>
 
+#include <algorithm>
+
 namespace host {
+
+void ShapeData::decode() {
+	valid = false;
+	switch (type) {
+		case godot::PhysicsServer3D::SHAPE_BOX:
+			if (data.get_type() == godot::Variant::VECTOR3) {
+				half_extents = data;
+				valid = half_extents.x >= 0 && half_extents.y >= 0 && half_extents.z >= 0;
+			}
+			break;
+		case godot::PhysicsServer3D::SHAPE_SPHERE:
+			if (data.get_type() == godot::Variant::FLOAT || data.get_type() == godot::Variant::INT) {
+				radius = data;
+				valid = radius >= 0;
+			}
+			break;
+		case godot::PhysicsServer3D::SHAPE_WORLD_BOUNDARY:
+			if (data.get_type() == godot::Variant::PLANE) {
+				plane = data;
+				plane.normalize();
+				valid = plane.normal != godot::Vector3();
+			}
+			break;
+		default:
+			break;
+	}
+}
 
 ServerData &ServerData::get() {
 	static ServerData data;
@@ -43,23 +72,49 @@ SpaceData *ServerData::space(const godot::RID &p_rid) {
 	return it == spaces.end() ? nullptr : &it->second;
 }
 
+static void remove_from_space(SpaceData *p_space, uint64_t p_body) {
+	if (!p_space) {
+		return;
+	}
+	std::vector<std::pair<uint64_t, BodyData *>> &list = p_space->bodies;
+	auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(p_body, (BodyData *)nullptr),
+			[](const std::pair<uint64_t, BodyData *> &a, const std::pair<uint64_t, BodyData *> &b) { return a.first < b.first; });
+	if (it != list.end() && it->first == p_body) {
+		list.erase(it);
+	}
+}
+
+void ServerData::set_body_space(const godot::RID &p_body, const godot::RID &p_space) {
+	uint64_t id = (uint64_t)p_body.get_id();
+	BodyData *b = body(p_body);
+	if (!b || b->space == p_space) {
+		return;
+	}
+	remove_from_space(space(b->space), id);
+	SpaceData *s = space(p_space);
+	b->space = s ? p_space : godot::RID();
+	if (!s) {
+		return;
+	}
+	auto it = std::lower_bound(s->bodies.begin(), s->bodies.end(), std::make_pair(id, (BodyData *)nullptr),
+			[](const std::pair<uint64_t, BodyData *> &a, const std::pair<uint64_t, BodyData *> &b) { return a.first < b.first; });
+	s->bodies.insert(it, std::make_pair(id, b));
+}
+
 bool ServerData::free(const godot::RID &p_rid) {
 	uint64_t id = (uint64_t)p_rid.get_id();
 	if (shapes.erase(id)) {
 		// Bodies drop the shapes that are freed under them, as the engine does.
 		for (auto &kv : bodies) {
 			std::vector<BodyShape> &s = kv.second.shapes;
-			for (size_t i = 0; i < s.size();) {
-				if (s[i].shape == p_rid) {
-					s.erase(s.begin() + (long)i);
-				} else {
-					i++;
-				}
-			}
+			s.erase(std::remove_if(s.begin(), s.end(), [&](const BodyShape &bs) { return bs.shape == p_rid; }), s.end());
 		}
 		return true;
 	}
-	if (bodies.erase(id)) {
+	auto b = bodies.find(id);
+	if (b != bodies.end()) {
+		remove_from_space(space(b->second.space), id);
+		bodies.erase(b);
 		return true;
 	}
 	if (spaces.erase(id)) {

@@ -3,6 +3,7 @@
 #include <godot_cpp/classes/physics_server3d.hpp>
 #include <godot_cpp/classes/rigid_body3d.hpp>
 #include <godot_cpp/classes/scene_tree.hpp>
+#include <godot_cpp/classes/vehicle_body3d.hpp>
 #include <godot_cpp/classes/vehicle_wheel3d.hpp>
 #include <godot_cpp/classes/window.hpp>
 #include <godot_cpp/classes/world3d.hpp>
@@ -11,6 +12,7 @@
 #include <host/physics_record.hpp>
 #include <host/physics_world.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -50,58 +52,85 @@ Ref<PhysicsRayQueryParameters3D> PhysicsRayQueryParameters3D::create(const Vecto
 	return q;
 }
 
-namespace {
-PhysicsDirectSpaceState3D::RayStub &ray_stub() {
-	static PhysicsDirectSpaceState3D::RayStub stub;
-	return stub;
-}
-uint64_t ray_count = 0;
-} // namespace
-
-void PhysicsDirectSpaceState3D::_host_set_ray_stub(RayStub p_stub) {
-	ray_stub() = std::move(p_stub);
-}
-
-void PhysicsDirectSpaceState3D::_host_clear_ray_stub() {
-	ray_stub() = nullptr;
-}
-
-uint64_t PhysicsDirectSpaceState3D::_host_ray_count() {
-	return ray_count;
-}
-
-Dictionary PhysicsDirectSpaceState3D::intersect_ray(const Ref<PhysicsRayQueryParameters3D> &p_parameters) {
-	ERR_FAIL_COND_V(p_parameters.is_null(), Dictionary());
-	ray_count++;
-	if (ray_stub()) {
-		return ray_stub()(*p_parameters.ptr());
-	}
-	return Dictionary();
-}
-
 } // namespace godot
 
 namespace host {
 
 namespace {
-void clear_records(godot::Node *p_node) {
-	if (godot::RigidBody3D *b = godot::Object::cast_to<godot::RigidBody3D>(p_node)) {
-		b->_host_clear_recorded_calls();
-	}
-	if (godot::VehicleWheel3D *w = godot::Object::cast_to<godot::VehicleWheel3D>(p_node)) {
-		w->_host_clear_recorded_calls();
-	}
-	for (int32_t i = 0; i < p_node->get_child_count(true); i++) {
-		clear_records(p_node->get_child(i, true));
+// The bodies and wheels inside some scene tree, in the order they entered it: that order is the
+// order of the physics step, so the same scene built twice steps the same way.
+std::vector<godot::RigidBody3D *> &rigid_bodies() {
+	static std::vector<godot::RigidBody3D *> list;
+	return list;
+}
+std::vector<godot::VehicleWheel3D *> &wheels() {
+	static std::vector<godot::VehicleWheel3D *> list;
+	return list;
+}
+template <class T>
+void remove_from(std::vector<T *> &r_list, T *p_item) {
+	auto it = std::find(r_list.begin(), r_list.end(), p_item);
+	if (it != r_list.end()) {
+		r_list.erase(it);
 	}
 }
 } // namespace
 
+void physics_add_rigid_body(godot::RigidBody3D *p_body) {
+	remove_from(rigid_bodies(), p_body);
+	rigid_bodies().push_back(p_body);
+}
+
+void physics_remove_rigid_body(godot::RigidBody3D *p_body) {
+	remove_from(rigid_bodies(), p_body);
+}
+
+void physics_add_wheel(godot::VehicleWheel3D *p_wheel) {
+	remove_from(wheels(), p_wheel);
+	wheels().push_back(p_wheel);
+}
+
+void physics_remove_wheel(godot::VehicleWheel3D *p_wheel) {
+	remove_from(wheels(), p_wheel);
+}
+
 void physics_begin_step(godot::SceneTree *p_tree) {
-	clear_records(p_tree->get_root());
+	for (godot::RigidBody3D *b : rigid_bodies()) {
+		if (b->get_tree() == p_tree) {
+			b->_host_begin_frame();
+		}
+	}
+	for (godot::VehicleWheel3D *w : wheels()) {
+		if (w->get_tree() == p_tree) {
+			w->_host_clear_recorded_calls();
+		}
+	}
 }
 
 void physics_step(godot::SceneTree *p_tree, double p_delta) {
+	const float step = (float)p_delta;
+	if (!(step > 0.0f)) {
+		return;
+	}
+	std::vector<godot::RigidBody3D *> bodies;
+	for (godot::RigidBody3D *b : rigid_bodies()) {
+		if (b->get_tree() == p_tree) {
+			bodies.push_back(b);
+		}
+	}
+	// Forces first, then the wheels (they push this body and the body under them), then the
+	// contacts with static geometry and the motion.
+	for (godot::RigidBody3D *b : bodies) {
+		b->_host_integrate_forces(step);
+	}
+	for (godot::RigidBody3D *b : bodies) {
+		if (godot::VehicleBody3D *v = dynamic_cast<godot::VehicleBody3D *>(b)) {
+			v->_host_step_wheels(step);
+		}
+	}
+	for (godot::RigidBody3D *b : bodies) {
+		b->_host_solve_contacts_and_move(step);
+	}
 }
 
 const char *recorded_call_name(RecordedCall::Kind p_kind) {

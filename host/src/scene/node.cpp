@@ -34,11 +34,11 @@ void Node::_host_engine_notification(int p_what) {
 			if (_parent) {
 				_parent->remove_child(this);
 			}
-			// Children go with their parent.
+			// Children go with their parent, the last one first as in the engine; each takes
+			// itself out of this node as it is freed.
 			std::vector<Node *> children = _all_children();
-			for (Node *c : children) {
-				remove_child(c);
-				memdelete(c);
+			for (auto it = children.rbegin(); it != children.rend(); ++it) {
+				memdelete(*it);
 			}
 		} break;
 		default:

@@ -10,12 +10,24 @@ void Node3D::_host_engine_notification(int p_what) {
 }
 
 Node3D *Node3D::get_parent_node_3d() const {
-	return Object::cast_to<Node3D>(get_parent());
+	// The C++ hierarchy is the class hierarchy, and this runs on every global-transform read.
+	return dynamic_cast<Node3D *>(get_parent());
+}
+
+void Node3D::_host_propagate_transform_changed() {
+	_host_transform_changed();
+	for (const std::vector<Node *> *list : { &_host_children_front(), &_host_children(), &_host_children_back() }) {
+		for (Node *c : *list) {
+			if (Node3D *n = dynamic_cast<Node3D *>(c)) {
+				n->_host_propagate_transform_changed();
+			}
+		}
+	}
 }
 
 void Node3D::set_transform(const Transform3D &p_local) {
 	_local = p_local;
-	_host_transform_changed();
+	_host_propagate_transform_changed();
 }
 
 Transform3D Node3D::get_transform() const {
@@ -24,7 +36,7 @@ Transform3D Node3D::get_transform() const {
 
 void Node3D::set_position(const Vector3 &p_position) {
 	_local.origin = p_position;
-	_host_transform_changed();
+	_host_propagate_transform_changed();
 }
 
 Vector3 Node3D::get_position() const {
@@ -44,7 +56,7 @@ void Node3D::set_global_transform(const Transform3D &p_global) {
 	} else {
 		_local = p_global;
 	}
-	_host_transform_changed();
+	_host_propagate_transform_changed();
 }
 
 void Node3D::set_global_position(const Vector3 &p_position) {

@@ -39,8 +39,10 @@ void SceneTree::_collect(Node *p_node, bool p_physics, std::vector<Node *> &r_no
 	if (p_physics ? p_node->is_physics_processing() : p_node->is_processing()) {
 		r_nodes.push_back(p_node);
 	}
-	for (int32_t i = 0; i < p_node->get_child_count(true); i++) {
-		_collect(p_node->get_child(i, true), p_physics, r_nodes);
+	for (const std::vector<Node *> *list : { &p_node->_host_children_front(), &p_node->_host_children(), &p_node->_host_children_back() }) {
+		for (Node *c : *list) {
+			_collect(c, p_physics, r_nodes);
+		}
 	}
 }
 

@@ -20,6 +20,11 @@ protected:
 	uint32_t _collision_layer = 1;
 	uint32_t _collision_mask = 1;
 
+	// The body follows the node: its space while the node is in a world, its global transform.
+	void _host_engine_notification(int p_what) override;
+	void _host_transform_changed() override;
+	void _host_set_body_mode(int p_mode);
+
 public:
 	CollisionObject3D();
 	~CollisionObject3D() override;

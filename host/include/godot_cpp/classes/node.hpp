@@ -116,6 +116,10 @@ public:
 	virtual void _ready() {}
 
 	String _host_default_to_string() const override;
+	// Children without copying: internal front ones, regular ones, internal back ones.
+	const std::vector<Node *> &_host_children_front() const { return _children_front; }
+	const std::vector<Node *> &_host_children() const { return _children; }
+	const std::vector<Node *> &_host_children_back() const { return _children_back; }
 	// The scene tree puts its root in and takes it out.
 	void _host_enter_tree_as_root(SceneTree *p_tree);
 	void _host_exit_tree_as_root();

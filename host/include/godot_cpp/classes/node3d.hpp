@@ -15,8 +15,10 @@ class Node3D : public Node {
 
 protected:
 	void _host_engine_notification(int p_what) override;
-	// Called when the transform was set from outside (bodies push it to the physics world).
+	// Called when the transform of this node or of an ancestor was set (bodies push it to the
+	// physics world).
 	virtual void _host_transform_changed() {}
+	void _host_propagate_transform_changed();
 
 public:
 	static const int NOTIFICATION_TRANSFORM_CHANGED = 2000;

@@ -30,6 +30,26 @@ public:
 		BODY_MODE_RIGID = 2,
 		BODY_MODE_RIGID_LINEAR = 3,
 	};
+	enum BodyParameter {
+		BODY_PARAM_BOUNCE = 0,
+		BODY_PARAM_FRICTION = 1,
+		BODY_PARAM_MASS = 2,
+		BODY_PARAM_INERTIA = 3,
+		BODY_PARAM_CENTER_OF_MASS = 4,
+		BODY_PARAM_GRAVITY_SCALE = 5,
+		BODY_PARAM_LINEAR_DAMP_MODE = 6,
+		BODY_PARAM_ANGULAR_DAMP_MODE = 7,
+		BODY_PARAM_LINEAR_DAMP = 8,
+		BODY_PARAM_ANGULAR_DAMP = 9,
+		BODY_PARAM_MAX = 10,
+	};
+	enum BodyState {
+		BODY_STATE_TRANSFORM = 0,
+		BODY_STATE_LINEAR_VELOCITY = 1,
+		BODY_STATE_ANGULAR_VELOCITY = 2,
+		BODY_STATE_SLEEPING = 3,
+		BODY_STATE_CAN_SLEEP = 4,
+	};
 
 	static PhysicsServer3D *get_singleton();
 
@@ -55,7 +75,13 @@ public:
 	Transform3D body_get_shape_transform(const RID &p_body, int32_t p_shape_idx) const;
 	void body_set_shape_disabled(const RID &p_body, int32_t p_shape_idx, bool p_disabled);
 	bool body_is_shape_disabled(const RID &p_body, int32_t p_shape_idx) const;
+	void body_set_shape_transform(const RID &p_body, int32_t p_shape_idx, const Transform3D &p_transform);
+	void body_remove_shape(const RID &p_body, int32_t p_shape_idx);
+	void body_clear_shapes(const RID &p_body);
+	void body_set_param(const RID &p_body, BodyParameter p_param, const Variant &p_value);
+	Variant body_get_param(const RID &p_body, BodyParameter p_param) const;
 	void body_set_state(const RID &p_body, int p_state, const Variant &p_value);
+	Variant body_get_state(const RID &p_body, BodyState p_state) const;
 	void free_rid(const RID &p_rid);
 
 	// Host access for tests: how many server objects are alive, and how many calls were made.

@@ -43,12 +43,21 @@ protected:
 	bool _freeze = false;
 	FreezeMode _freeze_mode = FREEZE_MODE_STATIC;
 
-	// Forces and torques applied since the last step (world space, about the centre of mass).
+	// Forces and torques recorded since the start of the physics frame (world space; torques
+	// include position x force of apply_force, i.e. about the body origin).
 	Vector3 _host_force;
 	Vector3 _host_torque;
 	std::vector<host::RecordedCall> _host_calls;
+	// What the next physics step integrates, then drops: the same sums, kept apart from the
+	// records because forces applied between two frames act in the next step too.
+	Vector3 _pending_force;
+	Vector3 _pending_torque; // about the body origin
+	Vector3 _pending_offset_force; // the part of _pending_force applied away from the origin
+	float _still_time = 0.0f;
+	bool _pushed_this_step = false;
 
 	void _host_record(const host::RecordedCall &p_call) { _host_calls.push_back(p_call); }
+	void _host_engine_notification(int p_what) override;
 
 public:
 	void set_mass(float p_mass);
@@ -79,9 +88,9 @@ public:
 	bool is_sleeping() const { return _sleeping; }
 	void set_can_sleep(bool p_able_to_sleep) { _can_sleep = p_able_to_sleep; }
 	bool is_able_to_sleep() const { return _can_sleep; }
-	void set_freeze_enabled(bool p_freeze_mode) { _freeze = p_freeze_mode; }
+	void set_freeze_enabled(bool p_freeze_mode);
 	bool is_freeze_enabled() const { return _freeze; }
-	void set_freeze_mode(FreezeMode p_freeze_mode) { _freeze_mode = p_freeze_mode; }
+	void set_freeze_mode(FreezeMode p_freeze_mode);
 	FreezeMode get_freeze_mode() const { return _freeze_mode; }
 	void apply_central_impulse(const Vector3 &p_impulse);
 	void apply_impulse(const Vector3 &p_impulse, const Vector3 &p_position = Vector3(0, 0, 0));
@@ -95,6 +104,20 @@ public:
 	Vector3 _host_accumulated_force() const { return _host_force; }
 	Vector3 _host_accumulated_torque() const { return _host_torque; }
 	void _host_set_state(const Transform3D &p_transform, const Vector3 &p_linear_velocity, const Vector3 &p_angular_velocity, bool p_sleeping);
+
+	// Mass properties as the physics step uses them: the centre of mass in body coordinates, and
+	// the inverse inertia tensor in world axes (from the inertia property when it is positive,
+	// else from the collision shapes).
+	Vector3 _host_center_of_mass_local() const;
+	Basis _host_inverse_inertia_world() const;
+	// Whether the physics step moves this body now (awake, not frozen, positive mass).
+	bool _host_is_simulated() const;
+
+	// The physics step, in the order the world calls it.
+	void _host_begin_frame(); // drops the records of the previous frame
+	void _host_integrate_forces(float p_step); // gravity, damping, forces and torques into velocities
+	void _host_apply_impulse_at(const Vector3 &p_impulse, const Vector3 &p_world_point); // no record
+	void _host_solve_contacts_and_move(float p_step); // static contacts, then the new transform
 };
 
 } // namespace godot

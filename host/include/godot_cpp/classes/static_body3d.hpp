@@ -13,6 +13,7 @@ class StaticBody3D : public PhysicsBody3D {
 	Vector3 _constant_angular_velocity;
 
 public:
+	StaticBody3D();
 	void set_physics_material_override(const Ref<PhysicsMaterial> &p_material) { _material = p_material; }
 	Ref<PhysicsMaterial> get_physics_material_override() const { return _material; }
 	void set_constant_linear_velocity(const Vector3 &p_velocity) { _constant_linear_velocity = p_velocity; }

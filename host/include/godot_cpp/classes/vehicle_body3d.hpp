@@ -6,6 +6,11 @@ namespace godot {
 
 class VehicleBody3D : public RigidBody3D {
 	GDHOST_CLASS(VehicleBody3D, RigidBody3D)
+
+public:
+	// The physics step of the wheels that are direct children: suspension rays, suspension,
+	// drive, brake and side grip, applied to this body (and, reversed, to a rigid body below).
+	void _host_step_wheels(float p_step);
 };
 
 } // namespace godot

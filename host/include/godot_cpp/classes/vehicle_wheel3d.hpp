@@ -7,8 +7,12 @@
 
 namespace godot {
 
+class VehicleBody3D;
+
 class VehicleWheel3D : public Node3D {
 	GDHOST_CLASS(VehicleWheel3D, Node3D)
+
+	friend class VehicleBody3D;
 
 protected:
 	float _radius = 0.5f;
@@ -34,6 +38,16 @@ protected:
 	Vector3 _contact_normal;
 	bool _contact_stubbed = false;
 	std::vector<host::RecordedCall> _host_calls;
+
+	// Suspension and tyre state of the last physics step.
+	float _suspension_length = 0.15f;
+	float _suspension_relative_velocity = 0.0f;
+	float _clipped_inv_contact_dot = 1.0f;
+	float _suspension_force = 0.0f;
+	float _skid_info = 1.0f;
+	float _rpm = 0.0f;
+
+	void _host_engine_notification(int p_what) override;
 
 public:
 	void set_radius(float p_length) { _radius = p_length; }
@@ -68,6 +82,8 @@ public:
 	float get_brake() const { return _brake; }
 	void set_steering(float p_steering);
 	float get_steering() const { return _steering; }
+	float get_skidinfo() const { return _skid_info; }
+	float get_rpm() const { return _rpm; }
 
 	// Host access for tests: recorded calls, and a stubbed contact that the physics step keeps.
 	const std::vector<host::RecordedCall> &_host_recorded_calls() const { return _host_calls; }

@@ -6,6 +6,7 @@
 #include <godot_cpp/variant/color.hpp>
 #include <godot_cpp/variant/dictionary.hpp>
 #include <godot_cpp/variant/packed_arrays.hpp>
+#include <godot_cpp/variant/plane.hpp>
 #include <godot_cpp/variant/rid.hpp>
 #include <godot_cpp/variant/string.hpp>
 #include <godot_cpp/variant/string_name.hpp>
@@ -88,7 +89,7 @@ public:
 private:
 	using Storage = std::variant<std::monostate, bool, int64_t, double, String, Vector2, Vector2i, Vector3, Basis, Transform3D, Color,
 			StringName, ::godot::RID, HostObjectSlot, Dictionary, Array, PackedByteArray, PackedInt32Array, PackedInt64Array,
-			PackedFloat32Array, PackedFloat64Array, PackedStringArray, PackedVector2Array, PackedVector3Array, PackedColorArray>;
+			PackedFloat32Array, PackedFloat64Array, PackedStringArray, PackedVector2Array, PackedVector3Array, PackedColorArray, Plane>;
 	Storage _v;
 
 public:
@@ -115,6 +116,7 @@ public:
 	Variant(const Basis &p_v) : _v(p_v) {}
 	Variant(const Transform3D &p_v) : _v(p_v) {}
 	Variant(const Color &p_v) : _v(p_v) {}
+	Variant(const Plane &p_v) : _v(p_v) {}
 	Variant(const ::godot::RID &p_v) : _v(p_v) {}
 	Variant(const Object *p_v);
 	Variant(const Dictionary &p_v) : _v(p_v) {}
@@ -153,6 +155,7 @@ public:
 	operator Basis() const;
 	operator Transform3D() const;
 	operator Color() const;
+	operator Plane() const;
 	operator ::godot::RID() const;
 	operator Object *() const;
 	operator Dictionary() const;
