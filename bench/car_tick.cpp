@@ -81,11 +81,18 @@ BENCHMARK(BM_CarTick)->Unit(benchmark::kMicrosecond);
 void BM_CarPhysicsFrame(benchmark::State &state) {
 	testenv::load_library();
 	testenv::Scene scene;
-	make_scene(scene);
+	CarBody *car = make_scene(scene);
 	for (auto _ : state) {
 		scene.physics_frames(1);
 	}
 	state.SetItemsProcessed(state.iterations());
+	// The car should still be on its wheels on the square at the end, not falling beside it.
+	int contacts = 0;
+	for (const CarBody::WheelRef &w : car->wheels) {
+		contacts += w.wheel->is_in_contact() ? 1 : 0;
+	}
+	state.counters["wheels_on_ground"] = contacts;
+	state.counters["speed"] = car->get_linear_velocity().length();
 	state.SetLabel("1 frame");
 }
 BENCHMARK(BM_CarPhysicsFrame)->Unit(benchmark::kMicrosecond);
