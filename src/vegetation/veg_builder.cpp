@@ -1,9 +1,205 @@
 #include "veg_builder.h"
 
 #include <godot_cpp/core/class_db.hpp>
+#include <godot_cpp/core/error_macros.hpp>
+#include <godot_cpp/variant/basis.hpp>
+#include <godot_cpp/variant/string.hpp>
+#include <godot_cpp/variant/vector2i.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace godot;
 
-void VegBuilder::_bind_methods() {
+namespace {
+
+// floor(p_num / p_den) as a 32-bit chunk index. Returns false when the quotient is NaN or its
+// floor lies outside the 32-bit range, where converting it to an integer would be undefined.
+bool chunk_index(float p_num, float p_den, int32_t &r_index) {
+	const float q = std::floor(p_num / p_den);
+	if (!(q >= -2147483648.0f && q < 2147483648.0f)) {
+		return false;
+	}
+	r_index = (int32_t)q;
+	return true;
 }
 
+// Orders keys by kx, then kz, both as signed integers.
+int64_t chunk_key(int32_t p_kx, int32_t p_kz) {
+	return (int64_t)p_kx * INT64_C(4294967296) + ((int64_t)p_kz + INT64_C(2147483648));
+}
+
+// Finds a chunk's slot by its key: open addressing over a power-of-two table kept at most half
+// full. Lookups are the hot part of building buffers, and this avoids both a tree walk and the
+// division of a prime-sized hash table.
+class SlotTable {
+	std::vector<int64_t> keys;
+	std::vector<int32_t> slots; // -1: empty
+	uint64_t mask = 0;
+	int32_t used = 0;
+
+	// Mixes every key bit into the low bits the table uses (kx sits in the high half of a key).
+	static uint64_t hash(int64_t p_key) {
+		uint64_t h = (uint64_t)p_key;
+		h = (h ^ (h >> 30)) * UINT64_C(0xBF58476D1CE4E5B9);
+		h = (h ^ (h >> 27)) * UINT64_C(0x94D049BB133111EB);
+		return h ^ (h >> 31);
+	}
+
+	void grow() {
+		std::vector<int64_t> old_keys;
+		std::vector<int32_t> old_slots;
+		old_keys.swap(keys);
+		old_slots.swap(slots);
+		const size_t capacity = old_slots.empty() ? 64 : old_slots.size() * 2;
+		keys.assign(capacity, 0);
+		slots.assign(capacity, -1);
+		mask = capacity - 1;
+		for (size_t n = 0; n < old_slots.size(); n++) {
+			if (old_slots[n] >= 0) {
+				uint64_t i = hash(old_keys[n]) & mask;
+				while (slots[i] >= 0) {
+					i = (i + 1) & mask;
+				}
+				keys[i] = old_keys[n];
+				slots[i] = old_slots[n];
+			}
+		}
+	}
+
+public:
+	SlotTable() { grow(); }
+
+	// The slot of p_key, or p_new_slot after entering it when the key is new.
+	int32_t find_or_insert(int64_t p_key, int32_t p_new_slot) {
+		uint64_t i = hash(p_key) & mask;
+		while (slots[i] >= 0) {
+			if (keys[i] == p_key) {
+				return slots[i];
+			}
+			i = (i + 1) & mask;
+		}
+		if ((uint64_t)(used + 1) * 2 > mask + 1) {
+			grow();
+			return find_or_insert(p_key, p_new_slot);
+		}
+		keys[i] = p_key;
+		slots[i] = p_new_slot;
+		used++;
+		return p_new_slot;
+	}
+};
+
+// One chunk's buffer while it is being filled.
+struct ChunkRows {
+	int64_t key;
+	int32_t kx;
+	int32_t kz;
+	int64_t count;
+	PackedFloat32Array buffer;
+	float *cursor;
+};
+
+} // namespace
+
+void VegBuilder::_bind_methods() {
+	ClassDB::bind_static_method(get_class_static(), D_METHOD("buffers", "pts", "chunk", "part", "y"), &VegBuilder::buffers);
+}
+
+Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
+	Dictionary result;
+	ERR_FAIL_COND_V_MSG(!(p_chunk > 0.0f) || !std::isfinite(p_chunk), result, "VegBuilder.buffers: the chunk size must be a positive finite number.");
+
+	const int64_t groups = p_pts.size() / 4;
+	const float *pts = p_pts.ptr();
+
+	// First pass: the chunk of every plant and the size of every chunk, so each buffer is
+	// allocated once at its final size and the rows are written straight into it. Plants find
+	// their chunk through a hash table; the chunks are put in key order once, at the end (a
+	// balanced tree per plant costs more than the rest of the work together).
+	SlotTable table;
+	std::vector<ChunkRows> slots;
+	std::vector<int32_t> slot_of((size_t)groups);
+	int32_t last_slot = -1;
+	int64_t last_key = 0;
+	int64_t skipped = 0;
+	for (int64_t g = 0; g < groups; g++) {
+		int32_t kx, kz;
+		if (!chunk_index(pts[4 * g], p_chunk, kx) || !chunk_index(pts[4 * g + 1], p_chunk, kz)) {
+			slot_of[(size_t)g] = -1;
+			skipped++;
+			continue;
+		}
+		// Neighbouring placements often share a chunk: reuse the last lookup when they do.
+		const int64_t key = chunk_key(kx, kz);
+		if (last_slot < 0 || key != last_key) {
+			last_slot = table.find_or_insert(key, (int32_t)slots.size());
+			if (last_slot == (int32_t)slots.size()) {
+				slots.push_back({ key, kx, kz, 0, PackedFloat32Array(), nullptr });
+			}
+			last_key = key;
+		}
+		slot_of[(size_t)g] = last_slot;
+		slots[(size_t)last_slot].count++;
+	}
+
+	if (skipped > 0) {
+		ERR_PRINT(String("VegBuilder.buffers: skipped ") + itos(skipped) + " placement(s) whose chunk is not a number or lies outside the 32-bit range.");
+	}
+
+	for (ChunkRows &slot : slots) {
+		slot.buffer.resize(slot.count * 12);
+		slot.cursor = slot.buffer.ptrw();
+	}
+
+	// Second pass: M = T * part, where T turns the plant by its angle about +Y, scales it
+	// uniformly and puts it at (x, y, z).
+	const Vector3 up(0.0f, 1.0f, 0.0f);
+	for (int64_t g = 0; g < groups; g++) {
+		const int32_t slot = slot_of[(size_t)g];
+		if (slot < 0) {
+			continue;
+		}
+		const float x = pts[4 * g];
+		const float z = pts[4 * g + 1];
+		const float a = pts[4 * g + 2];
+		const float s = pts[4 * g + 3];
+
+		Basis basis;
+		basis.set_axis_angle(up, a);
+		const Transform3D plant(basis.scaled(Vector3(s, s, s)), Vector3(x, p_y, z));
+		const Transform3D m = plant * p_part;
+
+		float *row = slots[(size_t)slot].cursor;
+		row[0] = m.basis.rows[0].x;
+		row[1] = m.basis.rows[0].y;
+		row[2] = m.basis.rows[0].z;
+		row[3] = m.origin.x;
+		row[4] = m.basis.rows[1].x;
+		row[5] = m.basis.rows[1].y;
+		row[6] = m.basis.rows[1].z;
+		row[7] = m.origin.y;
+		row[8] = m.basis.rows[2].x;
+		row[9] = m.basis.rows[2].y;
+		row[10] = m.basis.rows[2].z;
+		row[11] = m.origin.z;
+		slots[(size_t)slot].cursor = row + 12;
+	}
+
+	// The dictionary keeps insertion order, so filling it in ascending key order (kx, then kz)
+	// orders its keys.
+	std::vector<std::pair<int64_t, int32_t>> order;
+	order.reserve(slots.size());
+	for (size_t n = 0; n < slots.size(); n++) {
+		order.emplace_back(slots[n].key, (int32_t)n);
+	}
+	std::sort(order.begin(), order.end());
+	for (const std::pair<int64_t, int32_t> &entry : order) {
+		ChunkRows &slot = slots[(size_t)entry.second];
+		slot.cursor = nullptr;
+		result[Vector2i(slot.kx, slot.kz)] = slot.buffer;
+	}
+	return result;
+}

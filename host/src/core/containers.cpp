@@ -88,10 +88,22 @@ void Array::_host_set_typed(uint32_t p_type, const char *p_class_name) {
 }
 
 struct HostDictionaryData {
+	// Small dictionaries (ray results, option sets) are searched in order; a hash index is built
+	// once a dictionary grows past SMALL entries.
+	static constexpr size_t SMALL = 16;
 	std::vector<std::pair<Variant, Variant>> items;
 	std::unordered_multimap<uint32_t, size_t> index;
+	bool indexed = false;
 
 	int64_t find(const Variant &p_key) const {
+		if (!indexed) {
+			for (size_t i = 0; i < items.size(); i++) {
+				if (items[i].first == p_key) {
+					return (int64_t)i;
+				}
+			}
+			return -1;
+		}
 		auto range = index.equal_range(p_key.hash());
 		for (auto it = range.first; it != range.second; ++it) {
 			if (items[it->second].first == p_key) {
@@ -100,8 +112,19 @@ struct HostDictionaryData {
 		}
 		return -1;
 	}
+	void added() {
+		if (indexed) {
+			index.emplace(items.back().first.hash(), items.size() - 1);
+		} else if (items.size() > SMALL) {
+			rebuild();
+		}
+	}
 	void rebuild() {
 		index.clear();
+		indexed = items.size() > SMALL;
+		if (!indexed) {
+			return;
+		}
 		for (size_t i = 0; i < items.size(); i++) {
 			index.emplace(items[i].first.hash(), i);
 		}
@@ -121,6 +144,7 @@ bool Dictionary::is_empty() const { return _d->items.empty(); }
 void Dictionary::clear() {
 	_d->items.clear();
 	_d->index.clear();
+	_d->indexed = false;
 }
 bool Dictionary::has(const Variant &p_key) const { return _d->find(p_key) >= 0; }
 bool Dictionary::erase(const Variant &p_key) {
@@ -155,8 +179,11 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 	if (i >= 0) {
 		return _d->items[(size_t)i].second;
 	}
+	if (_d->items.empty()) {
+		_d->items.reserve(8);
+	}
 	_d->items.emplace_back(p_key, Variant());
-	_d->index.emplace(p_key.hash(), _d->items.size() - 1);
+	_d->added();
 	return _d->items.back().second;
 }
 const Variant &Dictionary::operator[](const Variant &p_key) const {

@@ -76,58 +76,70 @@ struct Contact {
 	float impulse_n = 0, impulse_t1 = 0, impulse_t2 = 0, impulse_bias = 0;
 };
 
-// Signed distance of a point from a static shape placed by p_xf, with the outward normal there.
-bool point_vs_static(const host::ShapeData &p_shape, const Transform3D &p_xf, const Vector3 &p_point, float &r_separation, Vector3 &r_normal) {
-	switch (p_shape.type) {
-		case PhysicsServer3D::SHAPE_WORLD_BOUNDARY: {
-			const Transform3D inv = p_xf.affine_inverse();
-			const Vector3 n = inv.basis.xform_inv(p_shape.plane.normal).normalized();
-			const Vector3 on_plane = p_xf.xform(p_shape.plane.get_center());
-			r_normal = n;
-			r_separation = n.dot(p_point - on_plane);
-			return true;
+// A static shape placed in the world, with what the point test needs worked out once.
+struct StaticView {
+	const host::ShapeData *shape = nullptr;
+	Transform3D xf;
+	Transform3D inv;
+	Vector3 scale;
+	Vector3 plane_normal;
+	Vector3 plane_point;
+
+	StaticView(const host::ShapeData *p_shape, const Transform3D &p_xf) :
+			shape(p_shape), xf(p_xf), inv(p_xf.affine_inverse()), scale(column_scale(p_xf.basis)) {
+		if (shape->type == PhysicsServer3D::SHAPE_WORLD_BOUNDARY) {
+			plane_normal = inv.basis.xform_inv(shape->plane.normal).normalized();
+			plane_point = xf.xform(shape->plane.get_center());
 		}
-		case PhysicsServer3D::SHAPE_BOX: {
-			const Vector3 &h = p_shape.half_extents;
-			const Vector3 q = p_xf.affine_inverse().xform(p_point);
-			const Vector3 c = q.clamp(-h, h);
-			if (c != q) {
-				const Vector3 diff = p_point - p_xf.xform(c);
-				const float dist = diff.length();
-				if (dist == 0.0f) {
-					return false;
+	}
+
+	// Signed distance of a point from the shape, with the outward normal there.
+	bool point(const Vector3 &p_point, float &r_separation, Vector3 &r_normal) const {
+		switch (shape->type) {
+			case PhysicsServer3D::SHAPE_WORLD_BOUNDARY:
+				r_normal = plane_normal;
+				r_separation = plane_normal.dot(p_point - plane_point);
+				return true;
+			case PhysicsServer3D::SHAPE_BOX: {
+				const Vector3 &h = shape->half_extents;
+				const Vector3 q = inv.xform(p_point);
+				const Vector3 c = q.clamp(-h, h);
+				if (c != q) {
+					const Vector3 diff = p_point - xf.xform(c);
+					const float dist = diff.length();
+					if (dist == 0.0f) {
+						return false;
+					}
+					r_separation = dist;
+					r_normal = diff / dist;
+					return true;
 				}
-				r_separation = dist;
-				r_normal = diff / dist;
+				// Inside: leave through the nearest face.
+				int axis = 0;
+				float best = INFINITY;
+				for (int i = 0; i < 3; i++) {
+					const float pen = (h[i] - std::fabs(q[i])) * scale[i];
+					if (pen < best) {
+						best = pen;
+						axis = i;
+					}
+				}
+				r_separation = -best;
+				r_normal = xf.basis.get_column(axis).normalized() * (q[axis] < 0.0f ? -1.0f : 1.0f);
 				return true;
 			}
-			// Inside: leave through the nearest face.
-			const Vector3 scale = column_scale(p_xf.basis);
-			int axis = 0;
-			float best = INFINITY;
-			for (int i = 0; i < 3; i++) {
-				const float pen = (h[i] - std::fabs(q[i])) * scale[i];
-				if (pen < best) {
-					best = pen;
-					axis = i;
-				}
+			case PhysicsServer3D::SHAPE_SPHERE: {
+				const Vector3 diff = p_point - xf.origin;
+				const float dist = diff.length();
+				r_separation = dist - shape->radius * scale.x;
+				r_normal = dist > 0.0f ? diff / dist : Vector3(0, 1, 0);
+				return true;
 			}
-			r_separation = -best;
-			r_normal = p_xf.basis.get_column(axis).normalized() * (q[axis] < 0.0f ? -1.0f : 1.0f);
-			return true;
+			default:
+				return false;
 		}
-		case PhysicsServer3D::SHAPE_SPHERE: {
-			const float radius = p_shape.radius * column_scale(p_xf.basis).x;
-			const Vector3 diff = p_point - p_xf.origin;
-			const float dist = diff.length();
-			r_separation = dist - radius;
-			r_normal = dist > 0.0f ? diff / dist : Vector3(0, 1, 0);
-			return true;
-		}
-		default:
-			return false;
 	}
-}
+};
 
 bool layers_meet(const host::BodyData &p_a, const host::BodyData &p_b) {
 	return (p_a.mask & p_b.layer) || (p_b.mask & p_a.layer);
@@ -146,88 +158,103 @@ void tangents(const Vector3 &p_n, Vector3 &r_t1, Vector3 &r_t2) {
 
 // --- mass properties ----------------------------------------------------------------------------
 
-Vector3 RigidBody3D::_host_center_of_mass_local() const {
-	if (_center_of_mass_mode == CENTER_OF_MASS_MODE_CUSTOM) {
-		return _center_of_mass;
-	}
-	// The volume-weighted centre of the collision shapes, as the engine computes it.
+void RigidBody3D::_host_measure_mass(Vector3 &r_center, Basis &r_inverse_inertia) const {
 	host::ServerData &data = host::ServerData::get();
 	const host::BodyData *body = data.body(_rid);
-	if (!body) {
-		return Vector3();
-	}
-	Vector3 sum;
+	struct Part {
+		const host::ShapeData *shape;
+		const Transform3D *transform;
+		Vector3 scale;
+		float volume;
+	};
+	std::vector<Part> parts;
 	float total = 0.0f;
-	for (const host::BodyShape &bs : body->shapes) {
-		const host::ShapeData *shape = bs.disabled ? nullptr : data.shape(bs.shape);
-		if (!shape || !shape->valid) {
-			continue;
+	Vector3 weighted;
+	if (body) {
+		parts.reserve(body->shapes.size());
+		for (const host::BodyShape &bs : body->shapes) {
+			const host::ShapeData *shape = bs.disabled ? nullptr : data.shape(bs.shape);
+			if (!shape || !shape->valid) {
+				continue;
+			}
+			const Vector3 scale = column_scale(bs.transform.basis);
+			const float v = shape_volume(*shape, scale);
+			if (v <= 0.0f) {
+				continue;
+			}
+			parts.push_back({ shape, &bs.transform, scale, v });
+			weighted += bs.transform.origin * v;
+			total += v;
 		}
-		const float v = shape_volume(*shape, column_scale(bs.transform.basis));
-		sum += bs.transform.origin * v;
-		total += v;
 	}
-	return total > 0.0f ? sum / total : Vector3();
+
+	// The volume-weighted centre of the collision shapes, as the engine computes it.
+	const Vector3 auto_center = total > 0.0f ? weighted / total : Vector3();
+	r_center = _center_of_mass_mode == CENTER_OF_MASS_MODE_CUSTOM ? _center_of_mass : auto_center;
+
+	if (_inertia.x > 0.0f && _inertia.y > 0.0f && _inertia.z > 0.0f) {
+		r_inverse_inertia = Basis::from_scale(Vector3(1.0f / _inertia.x, 1.0f / _inertia.y, 1.0f / _inertia.z));
+		return;
+	}
+	// Inertia of the shapes about the centre of mass, each shape carrying the share of the mass
+	// that its volume has.
+	Basis tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+	if (total > 0.0f) {
+		for (const Part &part : parts) {
+			const float m = _mass * part.volume / total;
+			Vector3 diag;
+			if (part.shape->type == PhysicsServer3D::SHAPE_BOX) {
+				const Vector3 h = part.shape->half_extents * part.scale;
+				diag = Vector3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) * (m / 3.0f);
+			} else {
+				const float r = part.shape->radius * std::max(part.scale.x, std::max(part.scale.y, part.scale.z));
+				diag = Vector3(1, 1, 1) * (0.4f * m * r * r);
+			}
+			const Basis rot = part.transform->basis.orthonormalized();
+			tensor += rot * Basis::from_scale(diag) * rot.transposed();
+			// Parallel axes: m (|d|^2 E - d d^T).
+			const Vector3 d = part.transform->origin - r_center;
+			const float dd = d.dot(d);
+			tensor += Basis(dd - d.x * d.x, -d.x * d.y, -d.x * d.z,
+							  -d.y * d.x, dd - d.y * d.y, -d.y * d.z,
+							  -d.z * d.x, -d.z * d.y, dd - d.z * d.z) *
+					m;
+		}
+	} else {
+		// No shape to measure: a solid ball of radius 0.5 m.
+		tensor = Basis::from_scale(Vector3(1, 1, 1) * (0.1f * _mass));
+	}
+	if (tensor.determinant() == 0.0f) {
+		r_inverse_inertia = Basis(0, 0, 0, 0, 0, 0, 0, 0, 0);
+		return;
+	}
+	r_inverse_inertia = tensor.inverse();
+}
+
+void RigidBody3D::_host_begin_step() {
+	_mass_cache_valid = false;
+	if (!_host_is_simulated()) {
+		return;
+	}
+	_host_measure_mass(_cached_center_of_mass, _cached_inverse_inertia);
+	_mass_cache_valid = true;
+}
+
+Vector3 RigidBody3D::_host_center_of_mass_local() const {
+	if (_mass_cache_valid) {
+		return _cached_center_of_mass;
+	}
+	Vector3 center;
+	Basis inverse_inertia;
+	_host_measure_mass(center, inverse_inertia);
+	return center;
 }
 
 Basis RigidBody3D::_host_inverse_inertia_world() const {
-	Basis local_inverse;
-	if (_inertia.x > 0.0f && _inertia.y > 0.0f && _inertia.z > 0.0f) {
-		local_inverse = Basis::from_scale(Vector3(1.0f / _inertia.x, 1.0f / _inertia.y, 1.0f / _inertia.z));
-	} else {
-		// Inertia of the shapes about the centre of mass, each shape carrying the share of the
-		// mass that its volume has.
-		host::ServerData &data = host::ServerData::get();
-		const host::BodyData *body = data.body(_rid);
-		const Vector3 com = _host_center_of_mass_local();
-		float total = 0.0f;
-		if (body) {
-			for (const host::BodyShape &bs : body->shapes) {
-				const host::ShapeData *shape = bs.disabled ? nullptr : data.shape(bs.shape);
-				if (shape && shape->valid) {
-					total += shape_volume(*shape, column_scale(bs.transform.basis));
-				}
-			}
-		}
-		Basis tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
-		if (total > 0.0f) {
-			for (const host::BodyShape &bs : body->shapes) {
-				const host::ShapeData *shape = bs.disabled ? nullptr : data.shape(bs.shape);
-				if (!shape || !shape->valid) {
-					continue;
-				}
-				const Vector3 scale = column_scale(bs.transform.basis);
-				const float v = shape_volume(*shape, scale);
-				if (v <= 0.0f) {
-					continue;
-				}
-				const float m = _mass * v / total;
-				Vector3 diag;
-				if (shape->type == PhysicsServer3D::SHAPE_BOX) {
-					const Vector3 h = shape->half_extents * scale;
-					diag = Vector3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) * (m / 3.0f);
-				} else {
-					const float r = shape->radius * std::max(scale.x, std::max(scale.y, scale.z));
-					diag = Vector3(1, 1, 1) * (0.4f * m * r * r);
-				}
-				const Basis rot = bs.transform.basis.orthonormalized();
-				tensor += rot * Basis::from_scale(diag) * rot.transposed();
-				// Parallel axes: m (|d|^2 E - d d^T).
-				const Vector3 d = bs.transform.origin - com;
-				const float dd = d.dot(d);
-				tensor += Basis(dd - d.x * d.x, -d.x * d.y, -d.x * d.z,
-								  -d.y * d.x, dd - d.y * d.y, -d.y * d.z,
-								  -d.z * d.x, -d.z * d.y, dd - d.z * d.z) *
-						m;
-			}
-		} else {
-			// No shape to measure: a solid ball of radius 0.5 m.
-			tensor = Basis::from_scale(Vector3(1, 1, 1) * (0.1f * _mass));
-		}
-		if (tensor.determinant() == 0.0f) {
-			return Basis(0, 0, 0, 0, 0, 0, 0, 0, 0);
-		}
-		local_inverse = tensor.inverse();
+	Vector3 center = _cached_center_of_mass;
+	Basis local_inverse = _cached_inverse_inertia;
+	if (!_mass_cache_valid) {
+		_host_measure_mass(center, local_inverse);
 	}
 	const Basis b = get_global_transform().basis.orthonormalized();
 	return b * local_inverse * b.transposed();
@@ -298,7 +325,8 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 
 	// Contacts: corners of own boxes and the lowest points of own spheres against every static
 	// shape of the space, including the ones this step could reach (speculative contacts).
-	std::vector<Contact> contacts;
+	static thread_local std::vector<Contact> contacts;
+	contacts.clear();
 	const host::SpaceData *space = data.space(self->space);
 	for (const host::BodyShape &own : self->shapes) {
 		const host::ShapeData *own_shape = own.disabled ? nullptr : data.shape(own.shape);
@@ -350,10 +378,11 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 						continue;
 					}
 				}
+				const StaticView view(other_shape, other_xf);
 				for (int i = 0; i < point_count; i++) {
 					float separation = 0.0f;
 					Vector3 normal;
-					if (!point_vs_static(*other_shape, other_xf, points[i], separation, normal)) {
+					if (!view.point(points[i], separation, normal)) {
 						continue;
 					}
 					separation -= own_radius;

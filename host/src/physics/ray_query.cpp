@@ -228,12 +228,14 @@ Dictionary PhysicsDirectSpaceState3D::intersect_ray(const Ref<PhysicsRayQueryPar
 	if (!p_parameters->is_collide_with_bodies_enabled()) {
 		return Dictionary();
 	}
-	host::RayQuery query;
+	// Reused: a query does not call back into scripts, so calls cannot nest.
+	static thread_local host::RayQuery query;
+	query.exclude.clear();
 	query.from = p_parameters->get_from();
 	query.to = p_parameters->get_to();
 	query.mask = p_parameters->get_collision_mask();
 	query.hit_from_inside = p_parameters->is_hit_from_inside_enabled();
-	const TypedArray<RID> exclude = p_parameters->get_exclude();
+	const TypedArray<RID> &exclude = p_parameters->_host_exclude();
 	for (int64_t i = 0; i < exclude.size(); i++) {
 		query.exclude.push_back((uint64_t)RID(exclude[i]).get_id());
 	}
@@ -242,15 +244,22 @@ Dictionary PhysicsDirectSpaceState3D::intersect_ray(const Ref<PhysicsRayQueryPar
 		return Dictionary();
 	}
 	// The engine's keys, in the engine's order.
+	static const Variant key_position("position");
+	static const Variant key_normal("normal");
+	static const Variant key_face_index("face_index");
+	static const Variant key_collider_id("collider_id");
+	static const Variant key_collider("collider");
+	static const Variant key_shape("shape");
+	static const Variant key_rid("rid");
 	const CollisionObject3D *owner = hit.body->owner;
 	Dictionary result;
-	result["position"] = hit.position;
-	result["normal"] = hit.normal;
-	result["face_index"] = -1;
-	result["collider_id"] = (int64_t)(owner ? owner->get_instance_id() : 0);
-	result["collider"] = owner ? Variant(owner) : Variant();
-	result["shape"] = hit.shape;
-	result["rid"] = RID::_host_from_id(hit.body_id);
+	result[key_position] = hit.position;
+	result[key_normal] = hit.normal;
+	result[key_face_index] = -1;
+	result[key_collider_id] = (int64_t)(owner ? owner->get_instance_id() : 0);
+	result[key_collider] = owner ? Variant(owner) : Variant();
+	result[key_shape] = hit.shape;
+	result[key_rid] = RID::_host_from_id(hit.body_id);
 	return result;
 }
 

@@ -93,7 +93,10 @@ void CollisionShape3D::_host_engine_notification(int p_what) {
 }
 
 void CollisionShape3D::_host_transform_changed() {
-	_update_in_owner();
+	// Called for moves of the owner too, which change nothing here.
+	if (get_transform() != _pushed_transform) {
+		_update_in_owner();
+	}
 }
 
 void CollisionShape3D::_update_in_owner() {
@@ -116,6 +119,7 @@ void CollisionShape3D::_update_in_owner() {
 	host::BodyShape shape;
 	shape.shape = _shape->get_rid();
 	shape.transform = get_transform();
+	_pushed_transform = shape.transform;
 	shape.disabled = _disabled;
 	shape.owner_shape = id;
 	if (it != b->shapes.end()) {

@@ -137,6 +137,10 @@ void VehicleBody3D::_host_step_wheels(float p_step) {
 	// Tyres: the heading turned about the body's up axis by the steering angle (positive towards
 	// +X), the axle across it, both in the contact plane.
 	const float ground_mass_inv = 0.0f;
+	int on_ground = 0;
+	for (const WheelStep &s : steps) {
+		on_ground += s.wheel->_in_contact ? 1 : 0;
+	}
 	bool sliding = false;
 	for (WheelStep &s : steps) {
 		VehicleWheel3D *w = s.wheel;
@@ -167,7 +171,8 @@ void VehicleBody3D::_host_step_wheels(float p_step) {
 			const Transform3D bxf = get_global_transform();
 			const Vector3 r = w->_contact_point - (bxf.origin + bxf.basis.xform(_host_center_of_mass_local()));
 			const float denominator = 1.0f / mass + s.forward.dot(_host_inverse_inertia_world().xform(r.cross(s.forward)).cross(r));
-			const float stop = denominator > 0.0f ? -s.forward.dot(relative) / denominator : 0.0f;
+			// Shared by the wheels on the ground, so together they stop the body and no more.
+			const float stop = denominator > 0.0f ? -s.forward.dot(relative) / denominator / (float)on_ground : 0.0f;
 			s.forward_impulse = std::clamp(stop, -w->_brake, w->_brake);
 		}
 

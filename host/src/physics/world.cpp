@@ -113,23 +113,31 @@ void physics_step(godot::SceneTree *p_tree, double p_delta) {
 		return;
 	}
 	std::vector<godot::RigidBody3D *> bodies;
+	bodies.reserve(rigid_bodies().size());
 	for (godot::RigidBody3D *b : rigid_bodies()) {
 		if (b->get_tree() == p_tree) {
 			bodies.push_back(b);
 		}
 	}
-	// Forces first, then the wheels (they push this body and the body under them), then the
-	// contacts with static geometry and the motion.
 	for (godot::RigidBody3D *b : bodies) {
-		b->_host_integrate_forces(step);
+		b->_host_begin_step();
 	}
+	// The wheels first: like the engine's vehicle, they answer the motion of the last step (so at
+	// rest the springs alone carry the weight) and push this body and the body under them. Then
+	// damping, gravity and the applied forces, then the contacts with static geometry and the motion.
 	for (godot::RigidBody3D *b : bodies) {
 		if (godot::VehicleBody3D *v = dynamic_cast<godot::VehicleBody3D *>(b)) {
 			v->_host_step_wheels(step);
 		}
 	}
 	for (godot::RigidBody3D *b : bodies) {
+		b->_host_integrate_forces(step);
+	}
+	for (godot::RigidBody3D *b : bodies) {
 		b->_host_solve_contacts_and_move(step);
+	}
+	for (godot::RigidBody3D *b : bodies) {
+		b->_host_end_step();
 	}
 }
 

@@ -48,9 +48,12 @@ void SceneTree::_collect(Node *p_node, bool p_physics, std::vector<Node *> &r_no
 
 void SceneTree::physics_frame(double p_delta) {
 	host::physics_begin_step(this);
-	std::vector<Node *> nodes;
+	// Only read to build the id list, before any callback runs, so frames may share it.
+	static thread_local std::vector<Node *> nodes;
+	nodes.clear();
 	_collect(_root, true, nodes);
 	std::vector<uint64_t> ids;
+	ids.reserve(nodes.size());
 	for (Node *n : nodes) {
 		ids.push_back(n->get_instance_id());
 	}

@@ -15,6 +15,7 @@ class CollisionShape3D : public Node3D {
 	Ref<Shape3D> _shape;
 	bool _disabled = false;
 	CollisionObject3D *_owner_object = nullptr;
+	Transform3D _pushed_transform; // the local transform last given to the owner's body
 
 	void _update_in_owner();
 	void _remove_from_owner();

@@ -30,6 +30,7 @@ public:
 	uint32_t get_collision_mask() const { return _collision_mask; }
 	void set_exclude(const TypedArray<RID> &p_exclude) { _exclude = p_exclude; }
 	TypedArray<RID> get_exclude() const { return _exclude; }
+	const TypedArray<RID> &_host_exclude() const { return _exclude; }
 	void set_collide_with_bodies(bool p_enable) { _collide_with_bodies = p_enable; }
 	bool is_collide_with_bodies_enabled() const { return _collide_with_bodies; }
 	void set_collide_with_areas(bool p_enable) { _collide_with_areas = p_enable; }

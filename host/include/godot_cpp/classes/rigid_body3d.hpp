@@ -55,6 +55,12 @@ protected:
 	Vector3 _pending_offset_force; // the part of _pending_force applied away from the origin
 	float _still_time = 0.0f;
 	bool _pushed_this_step = false;
+	// Mass properties measured once per physics step (the shapes do not change within one).
+	bool _mass_cache_valid = false;
+	Vector3 _cached_center_of_mass;
+	Basis _cached_inverse_inertia;
+
+	void _host_measure_mass(Vector3 &r_center, Basis &r_inverse_inertia) const;
 
 	void _host_record(const host::RecordedCall &p_call) { _host_calls.push_back(p_call); }
 	void _host_engine_notification(int p_what) override;
@@ -115,9 +121,11 @@ public:
 
 	// The physics step, in the order the world calls it.
 	void _host_begin_frame(); // drops the records of the previous frame
+	void _host_begin_step(); // measures the mass properties for this step
 	void _host_integrate_forces(float p_step); // gravity, damping, forces and torques into velocities
 	void _host_apply_impulse_at(const Vector3 &p_impulse, const Vector3 &p_world_point); // no record
 	void _host_solve_contacts_and_move(float p_step); // static contacts, then the new transform
+	void _host_end_step() { _mass_cache_valid = false; }
 };
 
 } // namespace godot

@@ -1,0 +1,116 @@
+// Hot paths of the trunk, chunk-buffer and canopy-shadow classes: building chunk buffers for a
+// large placement array, stamping canopy discs and blurring the shadow grid, and the per-frame
+// streaming check of a trunk field whose centre did not move.
+#include "host_env.hpp"
+#include "vegetation/canopy_shadow.h"
+#include "vegetation/trunk_field.h"
+#include "vegetation/veg_builder.h"
+
+#include <godot_cpp/classes/image.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+using namespace godot;
+
+namespace {
+
+// A deterministic forest: p_count plants spread over [-p_half, p_half]^2.
+PackedFloat32Array forest(int p_count, float p_half) {
+	PackedFloat32Array pts;
+	pts.resize((int64_t)p_count * 4);
+	float *w = pts.ptrw();
+	uint64_t state = 0x2545F4914F6CDD1DULL;
+	auto next = [&state]() {
+		state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+		return (float)(state >> 40) / 16777216.0f;
+	};
+	for (int i = 0; i < p_count; i++) {
+		w[4 * i] = (next() * 2.0f - 1.0f) * p_half;
+		w[4 * i + 1] = (next() * 2.0f - 1.0f) * p_half;
+		w[4 * i + 2] = next() * 6.2831855f;
+		w[4 * i + 3] = next() * 0.6f + 0.7f;
+	}
+	return pts;
+}
+
+void BM_VegBuilderBuffers(benchmark::State &state) {
+	const int count = 100000;
+	const PackedFloat32Array pts = forest(count, 1024.0f);
+	const Transform3D part(Basis(Vector3(0, 0, 1), 0.1f), Vector3(0, 0.5f, 0));
+	for (auto _ : state) {
+		Dictionary d = VegBuilder::buffers(pts, 64.0f, part, 2.0f);
+		benchmark::DoNotOptimize(d);
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+	state.SetLabel(std::to_string(count) + " plants");
+}
+BENCHMARK(BM_VegBuilderBuffers)->Unit(benchmark::kMillisecond);
+
+Ref<CanopyShadow> shadow_grid() {
+	Ref<CanopyShadow> s;
+	s.instantiate();
+	s->setup(-1024.0f, -1024.0f, 1024.0f, 1024.0f, 1024, 1024, Vector3(0.4f, -1.0f, 0.2f));
+	return s;
+}
+
+void BM_CanopyShadowAdd(benchmark::State &state) {
+	const int count = 10000;
+	const PackedFloat32Array pts = forest(count, 1000.0f);
+	Ref<CanopyShadow> s = shadow_grid();
+	for (auto _ : state) {
+		s->add(pts, 5.0f, 12.0f, 0.6f);
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+	state.SetLabel(std::to_string(count) + " plants");
+}
+BENCHMARK(BM_CanopyShadowAdd)->Unit(benchmark::kMillisecond);
+
+// image(blur) on a 1024 x 1024 grid; items are cell-passes (w * h * blur), so with blur 0 they are
+// the copy and byte conversion alone, per cell.
+void BM_CanopyShadowImage(benchmark::State &state) {
+	const int blur = (int)state.range(0);
+	Ref<CanopyShadow> s = shadow_grid();
+	s->add(forest(10000, 1000.0f), 5.0f, 12.0f, 0.6f);
+	const int64_t cells = 1024 * 1024;
+	for (auto _ : state) {
+		Ref<Image> image = s->image(blur);
+		benchmark::DoNotOptimize(image);
+	}
+	const int64_t units = blur > 0 ? cells * blur : cells;
+	state.SetItemsProcessed(state.iterations() * units);
+	state.SetLabel(std::to_string(units) + (blur > 0 ? " cell-passes" : " cells"));
+}
+BENCHMARK(BM_CanopyShadowImage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 10,000 chunks of 10 m with one trunk each; the centre stays put, so no chunk changes.
+void BM_TrunkFieldUpdateUnchanged(benchmark::State &state) {
+	testenv::load_library();
+	testenv::Scene scene;
+	TrunkField *tf = memnew(TrunkField);
+	scene.root()->add_child(tf);
+	PackedFloat32Array pts;
+	for (int j = 0; j < 100; j++) {
+		for (int i = 0; i < 100; i++) {
+			const float p[4] = { (float)i * 10.0f + 3.0f, (float)j * 10.0f + 4.0f, 0.5f, 1.0f };
+			for (float v : p) {
+				pts.push_back(v);
+			}
+		}
+	}
+	tf->add(pts, Vector3(0.6f, 8.0f, 0.6f), Transform3D(), 10.0f);
+	const Vector3 center(500.0f, 0.0f, 500.0f);
+	const int32_t in = tf->update(center, 60.0f);
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(tf->update(center, 60.0f));
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+	state.SetLabel("10000 chunks (" + std::to_string(in) + " in)");
+}
+BENCHMARK(BM_TrunkFieldUpdateUnchanged);
+
+} // namespace
+
+BENCHMARK_MAIN();
