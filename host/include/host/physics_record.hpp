@@ -27,12 +27,16 @@ struct RecordedCall {
 		WHEEL_BRAKE, // value
 		WHEEL_FRICTION_SLIP, // value
 	};
-	Kind kind;
+	Kind kind = APPLY_FORCE;
 	godot::Vector3 a;
 	godot::Vector3 b;
 	float value = 0;
 	int ivalue = 0;
 	bool flag = false;
+
+	RecordedCall() {}
+	RecordedCall(Kind p_kind) :
+			kind(p_kind) {}
 };
 
 const char *recorded_call_name(RecordedCall::Kind p_kind);
