@@ -4,10 +4,12 @@
 #include "host_env.hpp"
 #include "soak.hpp"
 #include "vehicles/aircraft_body.h"
+#include "vehicles/car_body.h"
 #include "vehicles/heli_body.h"
 
 #include <godot_cpp/classes/box_shape3d.hpp>
 #include <godot_cpp/classes/collision_shape3d.hpp>
+#include <godot_cpp/classes/vehicle_wheel3d.hpp>
 
 #include <gtest/gtest.h>
 
@@ -129,4 +131,54 @@ TEST(Soak, HelicopterUnderRandomInputsStaysFinite) {
 		max_height = std::max(max_height, heli->get_global_position().y);
 	}
 	std::printf("helicopter soak: %d ticks, top speed %.1f m/s, top height %.1f m\n", ticks, max_speed, max_height);
+}
+
+TEST(Soak, CarUnderRandomInputsStaysFinite) {
+	testenv::Scene scene;
+	soak::make_ground(scene.root(), Vector3(0, -1, 0), Vector3(20000, 2, 20000), true);
+	CarBody *car = memnew(CarBody);
+	car->set_position(Vector3(0, 0.9f, 0));
+	car->set_linear_damp_mode(RigidBody3D::DAMP_MODE_REPLACE);
+	CollisionShape3D *hull = memnew(CollisionShape3D);
+	Ref<BoxShape3D> box;
+	box.instantiate();
+	box->set_size(Vector3(1.8f, 0.8f, 4.2f));
+	hull->set_shape(box);
+	hull->set_position(Vector3(0, 0.3f, 0));
+	car->add_child(hull);
+	const Vector3 positions[4] = { Vector3(0.8f, -0.2f, 1.3f), Vector3(-0.8f, -0.2f, 1.3f), Vector3(0.8f, -0.2f, -1.3f), Vector3(-0.8f, -0.2f, -1.3f) };
+	for (int i = 0; i < 4; i++) {
+		VehicleWheel3D *w = memnew(VehicleWheel3D);
+		w->set_position(positions[i]);
+		w->set_radius(0.35f);
+		w->set_suspension_rest_length(0.3f);
+		w->set_suspension_travel(0.3f);
+		w->set_suspension_stiffness(40.0f);
+		w->set_damping_compression(2.0f);
+		w->set_damping_relaxation(2.5f);
+		w->set_suspension_max_force(12000.0f);
+		w->set_use_as_steering(i < 2);
+		w->set_use_as_traction(i >= 2);
+		car->add_child(w);
+	}
+	scene.root()->add_child(car);
+	car->configure(1200, 6000, 50, 4.2f, 1.8f, 1.5f, 2.6f, 0.35f);
+	car->set_driven(true);
+
+	soak::Random rng(31337);
+	const int ticks = soak::ticks();
+	float max_speed = 0.0f;
+	for (int i = 0; i < ticks; i++) {
+		if (i % 30 == 0) {
+			car->set_drive_input(rng.signed_unit());
+			car->set_steer_input(rng.signed_unit());
+			car->set_handbrake(rng.unit() < 0.05f);
+		}
+		scene.physics_frames(1, kDt);
+		const std::string fault = body_fault(car);
+		ASSERT_TRUE(fault.empty()) << fault << " not finite at tick " << i;
+		ASSERT_TRUE(std::isfinite(car->get_engine_rpm()) && std::isfinite(car->get_load()) && std::isfinite(car->get_throttle()) && std::isfinite(car->get_brake()) && std::isfinite(car->get_steer_angle())) << "tick " << i;
+		max_speed = std::max(max_speed, car->get_linear_velocity().length());
+	}
+	std::printf("car soak: %d ticks, top speed %.1f m/s, gear %d at the end\n", ticks, max_speed, (int)car->get_gear());
 }
