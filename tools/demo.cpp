@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -60,6 +61,25 @@ void list_classes() {
 	}
 }
 
+// Shortest text that reads back as the same single-precision value.
+std::string float_text(float p_value) {
+	char buf[32];
+	for (int digits = 1; digits <= 9; digits++) {
+		snprintf(buf, sizeof(buf), "%.*g", digits, p_value);
+		if (strtof(buf, nullptr) == p_value) {
+			break;
+		}
+	}
+	return buf;
+}
+
+std::string value_text(const Variant &p_value) {
+	if (p_value.get_type() == Variant::FLOAT) {
+		return float_text((float)(double)p_value);
+	}
+	return p_value.stringify()._host_std();
+}
+
 // Markdown reference of every registered class, generated from the class database so it cannot
 // drift from the code.
 std::string reference() {
@@ -76,7 +96,7 @@ std::string reference() {
 					const std::vector<StringName> &names = m->get_argument_names();
 					line += (i ? ", " : "") + (i < (int)names.size() ? names[(size_t)i]._host_std() : "arg" + std::to_string(i)) + ": " + type_name(m->get_argument_info(i));
 					if (i >= first_default) {
-						line += " = " + m->get_default_arguments()[(size_t)(i - first_default)].stringify()._host_std();
+						line += " = " + value_text(m->get_default_arguments()[(size_t)(i - first_default)]);
 					}
 				}
 				line += std::string(")") + (m->is_const() ? " const" : "") + "`\n";
@@ -89,7 +109,7 @@ std::string reference() {
 			Object *obj = holder;
 			bool is_ref = obj && obj->is_class("RefCounted");
 			for (const host::PropertyRecord &p : rec->properties) {
-				std::string def = obj ? obj->get(p.info.name).stringify()._host_std() : "";
+				std::string def = obj ? value_text(obj->get(p.info.name)) : "";
 				md += "| `" + p.info.name._host_std() + "` | " + Variant::get_type_name(p.info.type)._host_std() + " | " + def + " | `" + p.setter._host_std() + "` | `" + p.getter._host_std() + "` |\n";
 			}
 			if (obj && !is_ref) {

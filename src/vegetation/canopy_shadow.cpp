@@ -216,6 +216,10 @@ void CanopyShadow::add(const PackedFloat32Array &p_pts, float p_radius, float p_
 }
 
 Ref<Image> CanopyShadow::image(int32_t p_blur) const {
+	if (p_blur > MAX_BLUR) {
+		ERR_PRINT(String("CanopyShadow.image: blur ") + itos(p_blur) + " is more than " + itos(MAX_BLUR) + " passes; running " + itos(MAX_BLUR) + ".");
+		p_blur = MAX_BLUR;
+	}
 	const size_t cells = grid.size();
 	PackedByteArray bytes;
 	bytes.resize((int64_t)cells);

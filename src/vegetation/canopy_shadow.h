@@ -32,6 +32,9 @@ protected:
 public:
 	// Largest grid side accepted by setup: bounds the grid and the working copy an image needs.
 	static const int32_t MAX_SIDE = 16384;
+	// Most blur passes one image call runs: each pass walks the whole grid, so an unbounded
+	// count could stall the game for minutes. Far more smoothing than any shadow needs.
+	static const int32_t MAX_BLUR = 256;
 
 	void setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t p_w, int32_t p_h, const Vector3 &p_sun_dir);
 	void add(const PackedFloat32Array &p_pts, float p_radius, float p_height, float p_density);

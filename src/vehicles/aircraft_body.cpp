@@ -422,7 +422,10 @@ void AircraftBody::_physics_process(double p_delta) {
 			if (throttle < 0.02f) {
 				thrust = creep;
 			} else {
-				thrust = CLAMP((rpm - 0.25f) / 0.75f, 0.0f, 1.0f) * thrust_max * MAX(0.0f, 1.0f - airspeed / prop_v);
+				// A prop_v of zero (either sign) has the thrust faded out at every airspeed; the
+				// formula would give 0 / 0 at rest, or an infinite fade times a zero spool.
+				const float fade = prop_v == 0.0f ? 0.0f : MAX(0.0f, 1.0f - airspeed / prop_v);
+				thrust = CLAMP((rpm - 0.25f) / 0.75f, 0.0f, 1.0f) * thrust_max * fade;
 			}
 		}
 	}
@@ -442,6 +445,11 @@ void AircraftBody::_physics_process(double p_delta) {
 	const Vector3 w = get_angular_velocity();
 	const Vector3 inertia = get_inertia();
 	float a = CLAMP(q / (0.6125f * control_speed * control_speed), 0.0f, 1.6f);
+	// A control_speed of 0 at rest makes the ratio 0 / 0: no airflow, no authority (as for any
+	// other control speed), rather than NaN torques.
+	if (!(a >= 0.0f)) {
+		a = 0.0f;
+	}
 	if (arcade_air) {
 		a = MAX(a, 0.7f);
 	}

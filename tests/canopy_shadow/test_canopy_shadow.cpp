@@ -407,3 +407,22 @@ TEST(CanopyShadowBadInput, HugeDiscsAndDensitiesStayDefined) {
 	EXPECT_EQ(bytes_of(t->image(0)), (std::vector<uint8_t>{ 0, 255 }));
 	EXPECT_EQ(bytes_of(t->image(3)).size(), 2u);
 }
+
+TEST(CanopyShadowBadInput, BlurPassesAreCapped) {
+	// A huge pass count would walk the grid billions of times; it runs the maximum instead,
+	// with an error, and up to the maximum nothing is reported.
+	Ref<CanopyShadow> s = unit_grid(5, 4);
+	put(s, 1, 1, 0.9f);
+	put(s, 3, 2, 0.4f);
+	std::vector<uint8_t> capped;
+	{
+		host::ErrorCapture capture;
+		capped = bytes_of(s->image(CanopyShadow::MAX_BLUR));
+		EXPECT_EQ(capture.count(), 0u);
+	}
+	for (int32_t blur : { CanopyShadow::MAX_BLUR + 1, 1 << 24, INT32_MAX }) {
+		host::ErrorCapture capture;
+		EXPECT_EQ(bytes_of(s->image(blur)), capped) << blur;
+		EXPECT_TRUE(capture.contains("CanopyShadow.image: blur")) << blur;
+	}
+}

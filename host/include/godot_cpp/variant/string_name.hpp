@@ -12,7 +12,6 @@ public:
 	StringName() {}
 	StringName(const char *p_from) : _s(p_from) {}
 	StringName(const String &p_from) : _s(p_from) {}
-	operator String() const { return _s; }
 	bool is_empty() const { return _s.is_empty(); }
 	bool operator==(const StringName &p_other) const { return _s == p_other._s; }
 	bool operator!=(const StringName &p_other) const { return _s != p_other._s; }

@@ -1,0 +1,10 @@
+# Regenerates the class reference from the class database and compares it with docs/classes.md.
+execute_process(COMMAND ${DEMO} --reference ${OUT} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+	message(FATAL_ERROR "brindorf2_demo --reference failed (${rc})")
+endif()
+file(READ ${REF} committed)
+file(READ ${OUT} generated)
+if(NOT committed STREQUAL generated)
+	message(FATAL_ERROR "docs/classes.md is out of date: run ./build/brindorf2_demo --reference docs/classes.md")
+endif()
