@@ -93,10 +93,21 @@ void BM_CarPhysicsFrame(benchmark::State &state) {
 	}
 	state.counters["wheels_on_ground"] = contacts;
 	state.counters["speed"] = car->get_linear_velocity().length();
-	state.SetLabel("1 frame");
+	state.SetLabel("whole frame, 1 tick");
 }
 BENCHMARK(BM_CarPhysicsFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The library is closed before static destruction begins, while everything it
+// touches on the way out still exists.
+int main(int argc, char **argv) {
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	testenv::unload_library();
+	return 0;
+}
