@@ -455,21 +455,40 @@ Ref<Image> VegScatter::render_map(float p_x0, float p_z0, float p_x1, float p_z1
 	// biome colour by the biome weight. Far enough from the ring the weight
 	// is exactly 0 whatever the noise, so it is not worked out there.
 	const float far_d2 = biome_zero_distance_squared(r_in, r_out);
+	// Per row: the noise and biome weight of every pixel first (the noise
+	// rows keep their corner hashes from pixel to pixel), then the colours in
+	// a loop without branches that vectorises, one channel plane each, and
+	// last the planes interleaved into the RGB row.
+	std::vector<float> row_p(w), row_d(w);
+	std::vector<uint8_t> plane_r(w), plane_g(w), plane_b(w);
 	for (size_t i = 0; i < h; i++) {
 		uint8_t *row = px + i * w * 3;
 		veg::NoiseRow coarse(z260[i], 3u);
 		veg::NoiseRow fine(z60[i], 5u);
 		veg::NoiseRow ring(z380[i], 911u);
+		float *rp = row_p.data();
+		float *rd = row_d.data();
 		for (size_t j = 0; j < w; j++) {
 			const float p = coarse.sample(x260[j]);
 			const float q = fine.sample(x60[j]);
-			const float P = 0.6f * p + 0.4f * q;
+			rp[j] = 0.6f * p + 0.4f * q;
 			const float d2 = dx2[j] + dz2[i];
 			float D = 0.0f;
 			if (!(d2 >= far_d2)) {
 				D = _biome_weight_from(ring.sample(x380[j]), std::sqrt(d2));
 			}
-			veg::ground_colour(P, D, row + j * 3);
+			rd[j] = D;
+		}
+		uint8_t *pr = plane_r.data();
+		uint8_t *pg = plane_g.data();
+		uint8_t *pb = plane_b.data();
+		for (size_t j = 0; j < w; j++) {
+			veg::ground_colour_channels(rp[j], rd[j], pr[j], pg[j], pb[j]);
+		}
+		for (size_t j = 0; j < w; j++) {
+			row[j * 3] = pr[j];
+			row[j * 3 + 1] = pg[j];
+			row[j * 3 + 2] = pb[j];
 		}
 	}
 
