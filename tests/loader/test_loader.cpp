@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -227,4 +229,20 @@ TEST(LibraryFile, ExportsOnlyTheEntryPoint) {
 	}
 	ASSERT_EQ(pclose(p), 0);
 	EXPECT_EQ(symbols, std::vector<std::string>{ "brindorf2_init" });
+}
+
+// A program that exits with the library still loaded unloads it while static objects are torn
+// down; that must not touch storage that is already gone.
+TEST(LibraryFile, ExitWithTheLibraryLoadedIsClean) {
+	fflush(nullptr);
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		testenv::load_library();
+		exit(host::EngineClassDB::exists("CarBody") ? 0 : 3);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
 }

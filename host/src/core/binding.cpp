@@ -61,7 +61,8 @@ const char *const required_functions[] = {
 };
 
 std::vector<GDExtensionBinding::InitData *> &init_data_list() {
-	static std::vector<GDExtensionBinding::InitData *> list;
+	// Never destroyed: the engine may unload the library while statics are torn down.
+	static std::vector<GDExtensionBinding::InitData *> &list = *new std::vector<GDExtensionBinding::InitData *>();
 	return list;
 }
 } // namespace

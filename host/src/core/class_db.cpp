@@ -26,12 +26,12 @@ MethodDefinition D_METHOD(StringName p_name, StringName p_arg1) {
 }
 
 std::unordered_map<StringName, ClassDB::ClassInfo> &ClassDB::_classes() {
-	static std::unordered_map<StringName, ClassInfo> classes;
+	static std::unordered_map<StringName, ClassInfo> &classes = *new std::unordered_map<StringName, ClassInfo>();
 	return classes;
 }
 
 std::vector<StringName> &ClassDB::_class_register_order() {
-	static std::vector<StringName> order;
+	static std::vector<StringName> &order = *new std::vector<StringName>();
 	return order;
 }
 

@@ -16,7 +16,8 @@ struct Storage {
 	std::vector<StringName> unregistrations;
 };
 Storage &storage() {
-	static Storage s;
+	// Never destroyed, so objects and loaders torn down at exit can still reach it.
+	static Storage &s = *new Storage();
 	return s;
 }
 } // namespace

@@ -12,7 +12,7 @@ namespace godot {
 
 namespace {
 std::unordered_map<uint64_t, Object *> &object_db() {
-	static std::unordered_map<uint64_t, Object *> db;
+	static std::unordered_map<uint64_t, Object *> &db = *new std::unordered_map<uint64_t, Object *>();
 	return db;
 }
 // Ids are never reused, so a stale id finds nothing.
