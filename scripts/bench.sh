@@ -10,7 +10,7 @@ command -v python3 >/dev/null 2>&1 || { export DEBIAN_FRONTEND=noninteractive; a
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDORF2_BENCH=ON >/dev/null
-cmake --build build-rel -j "$jobs"
+cmake --build build-rel -j "$jobs" >&2
 
 out=build-rel/bench-results
 mkdir -p "$out"
