@@ -1,6 +1,7 @@
 #include "vegetation/veg_scatter.h"
 
 #include <godot_cpp/core/class_db.hpp>
+#include <godot_cpp/core/defs.hpp>
 #include <godot_cpp/core/error_macros.hpp>
 #include <godot_cpp/variant/packed_byte_array.hpp>
 
@@ -91,6 +92,20 @@ float biome_zero_distance_squared(float p_r_in, float p_r_out) {
 	const double d = reach / (1.0 - 1e-4);
 	const float d2 = float(d * d);
 	return std::nextafter(d2, std::numeric_limits<float>::infinity());
+}
+
+// The tail both placement loops share: the exclusion and spacing tests, then the accepted plant's
+// grid spot and its angle and scale draws, in this order (angle and scale are drawn only for an
+// accepted plant). Returns whether the candidate was accepted.
+_FORCE_INLINE_ bool accept_candidate(VegScatter &r_scatter, float p_x, float p_z, float p_spacing, float p_scale_min, float p_scale_max, veg::ScatterRng &r_rng, PlacementWriter &r_out) {
+	if (r_scatter.is_excluded(p_x, p_z) || !r_scatter.is_space_free(p_x, p_z, p_spacing)) {
+		return false;
+	}
+	r_scatter.occupy(p_x, p_z, p_spacing);
+	const float angle = r_rng.draw_angle();
+	const float scale = r_rng.draw_range(p_scale_min, p_scale_max);
+	r_out.add(p_x, p_z, angle, scale);
+	return true;
 }
 
 // The clump test of a placement attempt: with l = 0.55 * clump and
@@ -355,18 +370,9 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 				continue;
 			}
 		}
-		if (is_excluded(x, z)) {
-			continue;
+		if (accept_candidate(*this, x, z, p_spacing, p_scale_min, p_scale_max, rng, out)) {
+			placed++;
 		}
-		if (!is_space_free(x, z, p_spacing)) {
-			continue;
-		}
-		occupy(x, z, p_spacing);
-		// Angle and scale are drawn only for an accepted plant, in this order.
-		const float angle = rng.draw_angle();
-		const float scale = rng.draw_range(p_scale_min, p_scale_max);
-		out.add(x, z, angle, scale);
-		placed++;
 	}
 	out.finish();
 	return result;
@@ -395,18 +401,9 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 		const float d = (rng.draw() * 0.6f + 0.4f) * (q * p_r);
 		const float x = std::cos(a) * d + p_cx;
 		const float z = d * std::sin(a) + p_cz;
-		if (is_excluded(x, z)) {
-			continue;
+		if (accept_candidate(*this, x, z, p_spacing, p_scale_min, p_scale_max, rng, out)) {
+			placed++;
 		}
-		if (!is_space_free(x, z, p_spacing)) {
-			continue;
-		}
-		occupy(x, z, p_spacing);
-		// Angle and scale are drawn only for an accepted plant, in this order.
-		const float angle = rng.draw_angle();
-		const float scale = rng.draw_range(p_scale_min, p_scale_max);
-		out.add(x, z, angle, scale);
-		placed++;
 	}
 	out.finish();
 	return result;

@@ -10,7 +10,7 @@
 #endif
 
 #ifndef _FORCE_INLINE_
-#define _FORCE_INLINE_ inline
+#define _FORCE_INLINE_ __attribute__((always_inline)) inline
 #endif
 
 #ifndef _ALWAYS_INLINE_
