@@ -48,48 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			body->set_center_of_mass_mode(RigidBody3D::CENTER_OF_MASS_MODE_CUSTOM);
 			body->set_center_of_mass(in.vector3(5.0f));
 		}
-		for (const char *name : kFloatProperties) {
-			if (in.boolean()) {
-				const float value = in.real(100.0f);
-				body->set(name, value);
-				if (fuzz::verbose()) {
-					std::fprintf(stderr, "set %s = %g\n", name, value);
-				}
-			}
-		}
-		for (const char *name : kBoolProperties) {
-			body->set(name, in.boolean());
-		}
+		fuzz::fuzz_properties(in, body, kFloatProperties, kBoolProperties);
 
 		rig.stub_rays(in, body);
-		const int ticks = 1 + in.byte() % 2;
-		for (int t = 0; t < ticks; t++) {
-			body->_host_clear_recorded_calls();
-			const double dt = fuzz::fuzz_delta(in);
-			body->_physics_process(dt);
-			if (fuzz::verbose()) {
-				const Transform3D xf = body->get_global_transform();
-				std::fprintf(stderr, "tick %d dt=%g mass=%g basis=(%g %g %g | %g %g %g | %g %g %g) origin=(%g %g %g) v=(%g %g %g) w=(%g %g %g) inertia=(%g %g %g)\n", t, dt, body->get_mass(),
-						xf.basis.rows[0].x, xf.basis.rows[0].y, xf.basis.rows[0].z, xf.basis.rows[1].x, xf.basis.rows[1].y, xf.basis.rows[1].z, xf.basis.rows[2].x, xf.basis.rows[2].y, xf.basis.rows[2].z,
-						xf.origin.x, xf.origin.y, xf.origin.z, body->get_linear_velocity().x, body->get_linear_velocity().y, body->get_linear_velocity().z,
-						body->get_angular_velocity().x, body->get_angular_velocity().y, body->get_angular_velocity().z, body->get_inertia().x, body->get_inertia().y, body->get_inertia().z);
-				fuzz::dump_calls("  body", body->_host_recorded_calls());
-				for (const char *getter : kFloatGetters) {
-					std::fprintf(stderr, "  %s = %g\n", getter, (float)body->call(getter));
-				}
-			}
-		}
-
-		if (in.moderate()) {
-			if (!fuzz::finite_calls(body->_host_recorded_calls())) {
-				abort();
-			}
-			for (const char *getter : kFloatGetters) {
-				if (!std::isfinite((float)body->call(getter))) {
-					abort();
-				}
-			}
-		}
+		fuzz::tick_and_check(in, body, 2, kFloatGetters);
 	}
 	return 0;
 }

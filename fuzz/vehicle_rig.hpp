@@ -15,6 +15,8 @@
 #include <godot_cpp/variant/rid.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -112,6 +114,59 @@ inline double fuzz_delta(Reader &p_in) {
 		p_in.note(INFINITY);
 	}
 	return dt;
+}
+
+// Sets the float properties the fuzzer chooses (each one or not) and every bool property, by name
+// as a script would.
+template <size_t F, size_t B>
+void fuzz_properties(Reader &p_in, godot::Object *p_body, const char *const (&p_floats)[F], const char *const (&p_bools)[B]) {
+	for (const char *name : p_floats) {
+		if (p_in.boolean()) {
+			const float value = p_in.real(100.0f);
+			p_body->set(name, value);
+			if (verbose()) {
+				std::fprintf(stderr, "set %s = %g\n", name, value);
+			}
+		}
+	}
+	for (const char *name : p_bools) {
+		p_body->set(name, p_in.boolean());
+	}
+}
+
+// Runs 1 to p_max_ticks ticks of a flying body; with moderate numbers everything the last tick
+// applied and every float getter must be finite (aborts otherwise, which the fuzzer reports).
+template <size_t G>
+void tick_and_check(Reader &p_in, godot::RigidBody3D *p_body, int p_max_ticks, const char *const (&p_getters)[G]) {
+	const int ticks = 1 + p_in.byte() % p_max_ticks;
+	for (int t = 0; t < ticks; t++) {
+		p_body->_host_clear_recorded_calls();
+		const double dt = fuzz_delta(p_in);
+		p_body->_physics_process(dt);
+		if (verbose()) {
+			const godot::Transform3D xf = p_body->get_global_transform();
+			const godot::Vector3 v = p_body->get_linear_velocity();
+			const godot::Vector3 w = p_body->get_angular_velocity();
+			const godot::Vector3 i = p_body->get_inertia();
+			std::fprintf(stderr, "tick %d dt=%g mass=%g basis=(%g %g %g | %g %g %g | %g %g %g) origin=(%g %g %g) v=(%g %g %g) w=(%g %g %g) inertia=(%g %g %g)\n", t, dt, p_body->get_mass(),
+					xf.basis.rows[0].x, xf.basis.rows[0].y, xf.basis.rows[0].z, xf.basis.rows[1].x, xf.basis.rows[1].y, xf.basis.rows[1].z, xf.basis.rows[2].x, xf.basis.rows[2].y, xf.basis.rows[2].z,
+					xf.origin.x, xf.origin.y, xf.origin.z, v.x, v.y, v.z, w.x, w.y, w.z, i.x, i.y, i.z);
+			dump_calls("  body", p_body->_host_recorded_calls());
+			for (const char *getter : p_getters) {
+				std::fprintf(stderr, "  %s = %g\n", getter, (float)p_body->call(getter));
+			}
+		}
+	}
+	if (p_in.moderate()) {
+		if (!finite_calls(p_body->_host_recorded_calls())) {
+			abort();
+		}
+		for (const char *getter : p_getters) {
+			if (!std::isfinite((float)p_body->call(getter))) {
+				abort();
+			}
+		}
+	}
 }
 
 } // namespace fuzz
