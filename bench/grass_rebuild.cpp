@@ -77,16 +77,3 @@ void BM_GrassRebuildWide(benchmark::State &p_state) {
 BENCHMARK(BM_GrassRebuildDefault)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GrassRebuildDefaultScatter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GrassRebuildWide)->Unit(benchmark::kMicrosecond);
-
-// The library is closed before static destruction begins, while everything it
-// touches on the way out still exists.
-int main(int argc, char **argv) {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	testenv::unload_library();
-	return 0;
-}

@@ -101,16 +101,3 @@ static void BM_HostPhysicsFrame(benchmark::State &state) {
 	state.SetLabel("1 body, 1 tick");
 }
 BENCHMARK(BM_HostPhysicsFrame)->Unit(benchmark::kMicrosecond);
-
-// The library is closed before static destruction begins, while everything it
-// touches on the way out still exists.
-int main(int argc, char **argv) {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	testenv::unload_library();
-	return 0;
-}

@@ -167,16 +167,3 @@ void BM_TrunkFieldRemoveNear(benchmark::State &state) {
 BENCHMARK(BM_TrunkFieldRemoveNear)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// The library is closed before static destruction begins, while everything it
-// touches on the way out still exists.
-int main(int argc, char **argv) {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	testenv::unload_library();
-	return 0;
-}

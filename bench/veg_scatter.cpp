@@ -164,15 +164,3 @@ void render_forest_map(benchmark::State &state) {
 BENCHMARK(render_forest_map)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-	testenv::load_library();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	testenv::unload_library();
-	return 0;
-}

@@ -1,6 +1,7 @@
 // Long runs in the host physics world: each vehicle takes 20,000 ticks of random but finite
 // inputs in [-1, 1] (new ones every few ticks, from a fixed seed) and its state must stay finite
 // throughout.
+#include "car_world.hpp"
 #include "host_env.hpp"
 #include "soak.hpp"
 #include "vehicles/aircraft_body.h"
@@ -136,33 +137,7 @@ TEST(Soak, HelicopterUnderRandomInputsStaysFinite) {
 TEST(Soak, CarUnderRandomInputsStaysFinite) {
 	testenv::Scene scene;
 	soak::make_ground(scene.root(), Vector3(0, -1, 0), Vector3(20000, 2, 20000), true);
-	CarBody *car = memnew(CarBody);
-	car->set_position(Vector3(0, 0.9f, 0));
-	car->set_linear_damp_mode(RigidBody3D::DAMP_MODE_REPLACE);
-	CollisionShape3D *hull = memnew(CollisionShape3D);
-	Ref<BoxShape3D> box;
-	box.instantiate();
-	box->set_size(Vector3(1.8f, 0.8f, 4.2f));
-	hull->set_shape(box);
-	hull->set_position(Vector3(0, 0.3f, 0));
-	car->add_child(hull);
-	const Vector3 positions[4] = { Vector3(0.8f, -0.2f, 1.3f), Vector3(-0.8f, -0.2f, 1.3f), Vector3(0.8f, -0.2f, -1.3f), Vector3(-0.8f, -0.2f, -1.3f) };
-	for (int i = 0; i < 4; i++) {
-		VehicleWheel3D *w = memnew(VehicleWheel3D);
-		w->set_position(positions[i]);
-		w->set_radius(0.35f);
-		w->set_suspension_rest_length(0.3f);
-		w->set_suspension_travel(0.3f);
-		w->set_suspension_stiffness(40.0f);
-		w->set_damping_compression(2.0f);
-		w->set_damping_relaxation(2.5f);
-		w->set_suspension_max_force(12000.0f);
-		w->set_use_as_steering(i < 2);
-		w->set_use_as_traction(i >= 2);
-		car->add_child(w);
-	}
-	scene.root()->add_child(car);
-	car->configure(1200, 6000, 50, 4.2f, 1.8f, 1.5f, 2.6f, 0.35f);
+	CarBody *car = carworld::CarWorld::make_car(scene.root(), Transform3D(Basis(), Vector3(0, 0.9f, 0)));
 	car->set_driven(true);
 
 	soak::Random rng(31337);
