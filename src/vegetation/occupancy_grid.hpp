@@ -11,6 +11,11 @@
 // every cell. Spots live in one pool, chained per cell newest first; the
 // enumeration walks each chain backwards to give insertion order.
 //
+// A caller that knows where most spots will go (a placement's bounds) can
+// focus the grid on that rectangle: its tiles are then found by direct index
+// in a flat window, and only tiles outside it go through the table. Where a
+// tile is found never changes what is stored or the order of anything.
+//
 // The query also skips cells that lie farther from the point than any stored
 // radius (and the query's own) can block; such cells cannot change the answer.
 //
@@ -74,6 +79,15 @@ private:
 
 	std::vector<Slot> slots; // power-of-two size, at most half full
 	int slot_bits = 0;
+	uint32_t hashed_count = 0; // tiles filed in the table
+	// Flat window of tiles: tile + 1 (0 for none) of the tiles with rows
+	// [win_ti0, win_ti0 + win_rows) and columns [win_tj0, win_tj0 + win_cols).
+	// Tiles inside it are not in the table.
+	std::vector<uint32_t> window;
+	int32_t win_ti0 = 0;
+	int32_t win_tj0 = 0;
+	uint32_t win_rows = 0;
+	uint32_t win_cols = 0;
 	// Tiles in fixed blocks, so growing never moves them.
 	std::vector<std::unique_ptr<Tile[]>> tile_blocks;
 	std::vector<uint64_t> tile_keys; // packed tile coordinates, by tile index
@@ -108,7 +122,26 @@ private:
 		return uint32_t((p_tile_key * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
 	}
 
+	// Place of a tile in the window, or NONE outside it.
+	uint32_t window_index(int32_t p_ti, int32_t p_tj) const {
+		const uint32_t di = uint32_t(p_ti) - uint32_t(win_ti0);
+		const uint32_t dj = uint32_t(p_tj) - uint32_t(win_tj0);
+		if (di < win_rows && dj < win_cols) {
+			return di * win_cols + dj;
+		}
+		return NONE;
+	}
+
 	uint32_t find_tile(int32_t p_ti, int32_t p_tj) const {
+		const uint32_t w = window_index(p_ti, p_tj);
+		if (w != NONE) {
+			// Entries hold tile + 1, so an empty one gives NONE.
+			return window[w] - 1u;
+		}
+		return find_hashed_tile(p_ti, p_tj);
+	}
+
+	uint32_t find_hashed_tile(int32_t p_ti, int32_t p_tj) const {
 		if (slot_bits == 0) {
 			return NONE;
 		}
@@ -144,20 +177,28 @@ private:
 		}
 	}
 
-	uint32_t find_or_add_tile(int32_t p_ti, int32_t p_tj) {
-		const uint32_t found = find_tile(p_ti, p_tj);
-		if (found != NONE) {
-			return found;
-		}
-		if ((uint64_t(tile_count) + 1) * 2 > slots.size()) {
+	// Files a tile in the table (the tile is not in it yet).
+	void hash_insert(uint64_t p_key, uint32_t p_tile) {
+		if ((uint64_t(hashed_count) + 1) * 2 > slots.size()) {
 			grow_table();
 		}
-		const uint64_t key = pack(p_ti, p_tj);
 		const uint32_t mask = (uint32_t(1) << slot_bits) - 1u;
-		uint32_t s = slot_of(key);
+		uint32_t s = slot_of(p_key);
 		while (slots[s].tile != NONE) {
 			s = (s + 1u) & mask;
 		}
+		slots[s].key = p_key;
+		slots[s].tile = p_tile;
+		hashed_count++;
+	}
+
+	uint32_t find_or_add_tile(int32_t p_ti, int32_t p_tj) {
+		const uint32_t w = window_index(p_ti, p_tj);
+		const uint32_t found = w != NONE ? window[w] - 1u : find_hashed_tile(p_ti, p_tj);
+		if (found != NONE) {
+			return found;
+		}
+		const uint64_t key = pack(p_ti, p_tj);
 		const uint32_t index = tile_count;
 		if (index % TILES_PER_BLOCK == 0) {
 			tile_blocks.emplace_back(new Tile[TILES_PER_BLOCK]);
@@ -168,8 +209,11 @@ private:
 			t.head[c] = NONE;
 		}
 		tile_keys.push_back(key);
-		slots[s].key = key;
-		slots[s].tile = index;
+		if (w != NONE) {
+			window[w] = index + 1u;
+		} else {
+			hash_insert(key, index);
+		}
 		return index;
 	}
 
@@ -334,6 +378,73 @@ public:
 			max_r = p_r;
 		}
 		return true;
+	}
+
+	// Largest window, in tiles (4 bytes each).
+	static constexpr uint64_t MAX_WINDOW_TILES = uint64_t(1) << 22;
+
+	// Finds the tiles of the cells of [p_x0, p_x1] x [p_z0, p_z1] by direct
+	// index from now on, when that window is not larger than a few times the
+	// tiles p_more more spots could need (and MAX_WINDOW_TILES); otherwise, and
+	// when the current window already covers the rectangle, nothing changes.
+	// Only a matter of speed: no effect on results.
+	void focus(float p_x0, float p_x1, float p_z0, float p_z1, size_t p_more) {
+		if (!(p_x0 <= p_x1) || !(p_z0 <= p_z1)) {
+			return;
+		}
+		const int32_t ci0 = cell_index(p_x0);
+		const int32_t ci1 = cell_index(p_x1);
+		const int32_t cj0 = cell_index(p_z0);
+		const int32_t cj1 = cell_index(p_z1);
+		// INT32_MIN also stands for out of range and NaN.
+		if (ci0 == INT32_MIN || ci1 == INT32_MIN || cj0 == INT32_MIN || cj1 == INT32_MIN) {
+			return;
+		}
+		int32_t ti0 = ci0 >> TILE_SHIFT;
+		int32_t ti1 = ci1 >> TILE_SHIFT;
+		int32_t tj0 = cj0 >> TILE_SHIFT;
+		int32_t tj1 = cj1 >> TILE_SHIFT;
+		if (window_index(ti0, tj0) != NONE && window_index(ti1, tj1) != NONE) {
+			return;
+		}
+		const uint64_t budget = std::min<uint64_t>(MAX_WINDOW_TILES, 16 * (uint64_t(pool.size()) + p_more) + 65536);
+		// Grow the window to hold both rectangles when that fits, so that
+		// calls alternating between two areas do not refile every time.
+		if (win_rows > 0) {
+			const int32_t ui0 = std::min(ti0, win_ti0);
+			const int32_t ui1 = std::max(ti1, int32_t(int64_t(win_ti0) + win_rows - 1));
+			const int32_t uj0 = std::min(tj0, win_tj0);
+			const int32_t uj1 = std::max(tj1, int32_t(int64_t(win_tj0) + win_cols - 1));
+			if (uint64_t(int64_t(ui1) - ui0 + 1) * uint64_t(int64_t(uj1) - uj0 + 1) <= budget) {
+				ti0 = ui0;
+				ti1 = ui1;
+				tj0 = uj0;
+				tj1 = uj1;
+			}
+		}
+		const uint64_t rows = uint64_t(int64_t(ti1) - ti0 + 1);
+		const uint64_t cols = uint64_t(int64_t(tj1) - tj0 + 1);
+		if (rows * cols > budget) {
+			return;
+		}
+		win_ti0 = ti0;
+		win_tj0 = tj0;
+		win_rows = uint32_t(rows);
+		win_cols = uint32_t(cols);
+		window.assign(size_t(rows * cols), 0u);
+		// Refile every tile: the window's in place, the others in the table.
+		slots.clear();
+		slot_bits = 0;
+		hashed_count = 0;
+		for (uint32_t t = 0; t < tile_count; t++) {
+			const uint64_t key = tile_keys[t];
+			const uint32_t w = window_index(int32_t(uint32_t(key >> 32)), int32_t(uint32_t(key)));
+			if (w != NONE) {
+				window[w] = t + 1u;
+			} else {
+				hash_insert(key, t);
+			}
+		}
 	}
 
 	// Room for p_more spots without moving the pool (a hint; no effect on

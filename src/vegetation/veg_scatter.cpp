@@ -327,6 +327,9 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 
 	PlacementWriter out(result, spot_hint(p_count));
 	occupancy_grid.reserve_spots(spot_hint(p_count));
+	// Candidates fall inside the bounds (or are excluded): index their tiles
+	// directly.
+	occupancy_grid.focus(xmin, xmax, zmin, zmax, spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 
 	// The coarse clump octave samples a lattice of (area / clump_scale)

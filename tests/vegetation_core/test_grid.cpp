@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
@@ -254,4 +255,65 @@ TEST(VegGrid, HugeReachStaysBounded) {
 	EXPECT_EQ(e.get_cell_count(), 2u);
 	EXPECT_FALSE(e.is_space_free(-1.7e10f, 0.0f, 1.0f));
 	EXPECT_FALSE(e.is_space_free(1.7e10f, 0.0f, 1.0f));
+}
+
+TEST(VegGrid, FocusedWindowChangesNothing) {
+	// Spots land inside and outside each window, windows move, grow, are
+	// refused (too large, reversed, NaN) between spots: queries must agree with
+	// the plain block walk, and cells and spots must enumerate exactly as in a
+	// grid never focused.
+	struct Focus {
+		float x0, x1, z0, z1;
+		size_t more;
+	};
+	const Focus focuses[] = {
+		{ -100.0f, 60.0f, -80.0f, 40.0f, 100 },
+		{ -100.0f, 60.0f, -80.0f, 40.0f, 100 }, // covered already
+		{ 20.0f, 150.0f, -150.0f, -20.0f, 100 }, // grows to hold both
+		{ -8000.0f, 8000.0f, -8000.0f, 8000.0f, 10 }, // too large for the spots: kept as it was
+		{ -1.0e6f, 1.0e6f, -1.0e6f, 1.0e6f, 1u << 20 }, // too large in any case
+		{ 50.0f, -50.0f, 0.0f, 10.0f, 10 }, // reversed: ignored
+		{ NaN, 10.0f, 0.0f, 10.0f, 10 },
+		{ -3.0e10f, 0.0f, 0.0f, 10.0f, 10 }, // beyond the cell range
+		{ -7.9f, 0.1f, -0.1f, 7.9f, 1 }, // small, across zero
+		{ -20000.0f, 20000.0f, -20000.0f, 20000.0f, 1u << 20 }, // large, but wanted
+	};
+	ScatterRng rng(5, 977, 13);
+	OccupancyGrid focused;
+	OccupancyGrid plain;
+	ReferenceGrid ref;
+	for (const Focus &f : focuses) {
+		focused.focus(f.x0, f.x1, f.z0, f.z1, f.more);
+		for (int s = 0; s < 250; s++) {
+			const float x = rng.draw_range(-180.0f, 180.0f);
+			const float z = rng.draw_range(-180.0f, 180.0f);
+			const float r = rng.draw_range(0.5f, 5.0f);
+			if (ref.is_space_free(x, z, r)) {
+				focused.occupy(x, z, r);
+				plain.occupy(x, z, r);
+				ref.occupy(x, z, r);
+			}
+		}
+		for (int q = 0; q < 1500; q++) {
+			const float x = rng.draw_range(-200.0f, 200.0f);
+			const float z = rng.draw_range(-200.0f, 200.0f);
+			const float r = rng.draw_range(-1.0f, 8.0f);
+			ASSERT_EQ(focused.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "focus " << f.x0 << "," << f.z0 << " at " << x << "," << z << " r " << r;
+		}
+	}
+	ASSERT_EQ(focused.get_cell_keys(), plain.get_cell_keys());
+	std::vector<OccupiedSpot> a;
+	std::vector<OccupiedSpot> b;
+	focused.for_each_spot([&](const OccupiedSpot &s) { a.push_back(s); });
+	plain.for_each_spot([&](const OccupiedSpot &s) { b.push_back(s); });
+	ASSERT_EQ(a.size(), b.size());
+	EXPECT_GT(a.size(), 500u);
+	for (size_t k = 0; k < a.size(); k++) {
+		ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(OccupiedSpot)), 0) << "spot " << k;
+	}
+	for (const uint64_t key : plain.get_cell_keys()) {
+		const int32_t i = int32_t(uint32_t(key >> 32));
+		const int32_t j = int32_t(uint32_t(key));
+		ASSERT_EQ(focused.get_cell_spots(i, j).size(), plain.get_cell_spots(i, j).size());
+	}
 }
