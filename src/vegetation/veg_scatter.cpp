@@ -94,6 +94,74 @@ float biome_zero_distance_squared(float p_r_in, float p_r_out) {
 	return std::nextafter(d2, std::numeric_limits<float>::infinity());
 }
 
+// Squared distance from the biome ring's centre within which the biome weight
+// is exactly 1 for any noise value: there t <= 0 for certain, with the same
+// margins as biome_zero_distance_squared. -1 (never) when there is no such
+// disc or the ring's radii are not finite.
+float biome_one_distance_squared(float p_r_in, float p_r_out) {
+	const double r_in = p_r_in;
+	const double r_out = p_r_out;
+	const double w = double(p_r_out - p_r_in);
+	if (!std::isfinite(r_in) || !std::isfinite(r_out) || !std::isfinite(w)) {
+		return -1.0f;
+	}
+	const double margin = 1e-4 * (std::fabs(r_in) + std::fabs(r_out) + std::fabs(w)) + 1e-2;
+	const double reach = r_in - 0.35 * std::fabs(w) - margin;
+	if (reach <= 0.0) {
+		return -1.0f;
+	}
+	// 1e-4 less than the reach also covers the rounding of the distance.
+	const double d = reach * (1.0 - 1e-4);
+	const float d2 = float(d * d);
+	return std::nextafter(d2, 0.0f);
+}
+
+// The biome test of a placement attempt without working out the weight
+// where it is exactly 0 or 1 whatever the noise: far outside the ring and
+// well inside it. Elsewhere the ring noise comes from a table of its lattice.
+class BiomeTest {
+	const VegScatter &scatter;
+	float cx;
+	float cz;
+	float zero_d2; // the weight is 0 from here out
+	float one_d2; // and 1 up to here
+	bool inverted; // the test uses 1 - weight
+	veg::LatticeTable ring_lattice{ 911u };
+
+public:
+	BiomeTest(const VegScatter &p_scatter, float p_cx, float p_cz, float p_r_in, float p_r_out, int32_t p_biome, float p_xmin, float p_xmax, float p_zmin, float p_zmax, size_t p_max_points) :
+			scatter(p_scatter), cx(p_cx), cz(p_cz), inverted(p_biome != 1) {
+		zero_d2 = biome_zero_distance_squared(p_r_in, p_r_out);
+		one_d2 = biome_one_distance_squared(p_r_in, p_r_out);
+		const double sx0 = double(p_xmin) / 380.0;
+		const double sx1 = double(p_xmax) / 380.0;
+		const double sz0 = double(p_zmin) / 380.0;
+		const double sz1 = double(p_zmax) / 380.0;
+		ring_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), p_max_points);
+	}
+
+	// Whether the biome draw p_u rejects the candidate: u > weight (or
+	// 1 - weight), as biome_weight gives it.
+	bool rejects(float p_x, float p_z, float p_u) const {
+		const float dx = p_x - cx;
+		const float dz = p_z - cz;
+		const float d2 = dx * dx + dz * dz;
+		float w;
+		if (d2 >= zero_d2) {
+			w = 0.0f;
+		} else if (d2 <= one_d2) {
+			w = 1.0f;
+		} else {
+			const float n = ring_lattice.sample(veg::noise_axis(p_x / 380.0f), veg::noise_axis(p_z / 380.0f));
+			w = scatter.biome_weight_from(n, std::sqrt(d2));
+		}
+		if (inverted) {
+			w = 1.0f - w;
+		}
+		return p_u > w;
+	}
+};
+
 // The tail both placement loops share: the exclusion and spacing tests, then the accepted plant's
 // grid spot and its angle and scale draws, in this order (angle and scale are drawn only for an
 // accepted plant). Returns whether the candidate was accepted.
@@ -343,6 +411,9 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		coarse_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
 	}
 
+	// The biome weight as biome_weight gives it (only its verdict is used).
+	const BiomeTest biome_test(*this, biome_cx, biome_cz, r_in, r_out, p_biome, xmin, xmax, zmin, zmax, use_biome ? size_t(attempts / 8) : 0);
+
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
 		const float x = rng.draw() * xspan + xmin;
@@ -353,11 +424,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		if (use_biome) {
 			// Drawn after the clump draw, tested before the clump test.
 			const float u_biome = rng.draw();
-			float w = biome_weight(x, z);
-			if (p_biome != 1) {
-				w = 1.0f - w;
-			}
-			if (u_biome > w) {
+			if (biome_test.rejects(x, z, u_biome)) {
 				continue;
 			}
 		}

@@ -76,6 +76,10 @@ public:
 	bool is_space_free(float p_x, float p_z, float p_r) const;
 	void occupy(float p_x, float p_z, float p_r);
 
+	// The biome weight from its noise sample and the distance to the ring's
+	// centre (not bound).
+	float biome_weight_from(float p_n, float p_d) const { return _biome_weight_from(p_n, p_d); }
+
 	const veg::OccupancyGrid &get_occupancy_grid() const { return occupancy_grid; }
 	const std::vector<ExclusionRect> &get_exclusion_rects() const { return exclusion_rects; }
 	const std::vector<ExclusionCircle> &get_exclusion_circles() const { return exclusion_circles; }

@@ -430,6 +430,44 @@ TEST(VegScatterPlace, MatchesThePlainAlgorithmOverACallHistory) {
 	EXPECT_EQ(s->get_occupancy_grid().get_spot_count(), total);
 }
 
+TEST(VegScatterPlace, BiomeRingsOfEveryShapeMatchThePlainAlgorithm) {
+	// Rings whose weight is exactly 0 or 1 over large parts of the area (and
+	// rings where it never is): both biomes, with and without clumps, must
+	// give what the plain per-candidate algorithm gives.
+	struct Ring {
+		float cx, cz, r_in, r_out;
+		const char *what;
+	};
+	const Ring rings[] = {
+		{ 0.0f, 0.0f, 1500.0f, 1600.0f, "wide inner disc" },
+		{ -1800.0f, 1900.0f, 700.0f, 900.0f, "centre near a corner" },
+		{ 300.0f, -200.0f, 600.0f, 1100.0f, "ring across the area" },
+		{ 0.0f, 0.0f, 900.0f, 400.0f, "reversed radii" },
+		{ 100.0f, 100.0f, 800.0f, 800.0f, "zero width" },
+		{ 0.0f, 0.0f, 0.5f, 1.2f, "tiny ring" },
+		{ 0.0f, 0.0f, -300.0f, 700.0f, "negative inner radius" },
+		{ 5.0e6f, 0.0f, 5.0e6f, 5.0e6f + 300.0f, "huge radii" },
+		{ 0.0f, 0.0f, 500.0f, INF, "infinite outer radius" },
+		{ NaN, 0.0f, 500.0f, 900.0f, "NaN centre" },
+	};
+	for (const Ring &r : rings) {
+		for (int32_t biome = 0; biome <= 1; biome++) {
+			for (const float clump : { 0.0f, 0.6f }) {
+				Ref<VegScatter> s = make_scatter();
+				Ref<VegScatter> mirror = make_scatter();
+				s->set_biome(r.cx, r.cz, r.r_in, r.r_out);
+				mirror->set_biome(r.cx, r.cz, r.r_in, r.r_out);
+				const std::vector<float> got = to_vector(s->place(21, 400, 2.0f, 150.0f, clump, 0.5f, 1.5f, biome));
+				const std::vector<float> expected = reference_place(*mirror.ptr(), 21, 400, 2.0f, 150.0f, clump, 0.5f, 1.5f, biome);
+				ASSERT_EQ(got.size(), expected.size()) << r.what << ", biome " << biome << ", clump " << clump;
+				for (size_t k = 0; k < got.size(); k++) {
+					ASSERT_EQ(bits(got[k]), bits(expected[k])) << r.what << ", biome " << biome << ", clump " << clump << ", float " << k;
+				}
+			}
+		}
+	}
+}
+
 TEST(VegScatterPlace, ReversedScaleRangeIsNotReordered) {
 	Ref<VegScatter> s = make_scatter();
 	PackedFloat32Array a = s->place(0, 1, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f);
