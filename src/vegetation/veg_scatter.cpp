@@ -402,13 +402,17 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 
 	// The coarse clump octave samples a lattice of (area / clump_scale)
 	// cells: hash its points once when they are few against the attempts.
+	// The fine octave's lattice is 3.1 times as dense; it is only needed
+	// when the coarse one leaves the test open, but then often enough.
 	veg::LatticeTable coarse_lattice{ uint32_t(p_seed) };
+	veg::LatticeTable fine_lattice{ uint32_t(p_seed) + 17u };
 	if (use_clump) {
 		const double sx0 = double(xmin) / double(p_clump_scale);
 		const double sx1 = double(xmax) / double(p_clump_scale);
 		const double sz0 = double(zmin) / double(p_clump_scale);
 		const double sz1 = double(zmax) / double(p_clump_scale);
 		coarse_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
+		fine_lattice.cover(std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
 	}
 
 	// The biome weight as biome_weight gives it (only its verdict is used).
@@ -434,7 +438,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			const float zs = z / p_clump_scale;
 			const float coarse = 0.7f * coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
 			const bool rejected = clump_test.rejects(u_clump, coarse, [&]() {
-				return veg::value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
+				return fine_lattice.sample(veg::noise_axis(xs * 3.1f), veg::noise_axis(zs * 3.1f));
 			});
 			if (rejected) {
 				continue;
