@@ -11,7 +11,13 @@
 
 #include "vegetation/ground_colour.hpp"
 #include "vegetation/lattice_table.hpp"
+#include "vegetation/place_lattice.hpp"
 #include "vegetation/scatter_random.hpp"
+#include "vegetation/simd_dispatch.hpp"
+
+#if BRINDORF2_HAVE_AVX2_PATHS
+#include <immintrin.h>
+#endif
 
 namespace godot {
 
@@ -225,6 +231,10 @@ public:
 		return 0;
 	}
 
+	float get_l() const { return l; }
+	float get_inv_up() const { return inv_up; }
+	float get_inv_down() const { return inv_down; }
+
 	bool rejects_exactly(float p_u, float p_noise) const {
 		const float t = clamp01((p_noise - l) / den);
 		return p_u > t * t; // false for NaN noise (clump_scale 0)
@@ -242,7 +252,12 @@ public:
 		if (bound(p_u, p_coarse) > 0) {
 			return false;
 		}
-		const float noise = p_fine() * 0.3f + p_coarse;
+		return fine_rejects(p_u, p_coarse, p_fine());
+	}
+
+	// The end of rejects once q = p_fine is known.
+	bool fine_rejects(float p_u, float p_coarse, float p_fine) const {
+		const float noise = p_fine * 0.3f + p_coarse;
 		const int verdict = bound(p_u, noise);
 		if (verdict != 0) {
 			return verdict < 0;
@@ -250,6 +265,146 @@ public:
 		return rejects_exactly(p_u, noise);
 	}
 };
+
+// Attempts of one batch of the vector path.
+constexpr int PLACE_BATCH = 8;
+
+// Eight attempts drawn one after the other from one stream as if none of them
+// were accepted (a rejected attempt takes the same draws whatever happens),
+// with their clump test worked out as far as the coarse octave decides it.
+struct PlaceBatch {
+	float x[PLACE_BATCH];
+	float z[PLACE_BATCH];
+	float u_clump[PLACE_BATCH];
+	float u_biome[PLACE_BATCH];
+	float xs[PLACE_BATCH]; // x / clump_scale
+	float zs[PLACE_BATCH];
+	float coarse[PLACE_BATCH]; // 0.7 * the coarse octave
+	veg::ScatterRng after[PLACE_BATCH]; // the stream after each attempt's draws
+	uint32_t live = 0; // attempts the coarse octave does not reject
+	uint32_t open = 0; // of those, the ones it does not pass either
+};
+
+struct PlaceBatchParams {
+	float xspan;
+	float xmin;
+	float zspan;
+	float zmin;
+	float clump_scale;
+	bool biome;
+	const veg::PlaceLattice *coarse;
+	const ClumpTest *clump;
+};
+
+#if BRINDORF2_HAVE_AVX2_PATHS
+// Fills r_batch from a copy of p_rng, eight lanes doing exactly what the
+// scalar attempt does up to the coarse clump verdict. Returns false, with
+// nothing decided, when a lane leaves the regular case (a lattice coordinate
+// of 2^23 or more, or a cell outside the table); the caller then takes one
+// attempt the scalar way.
+BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, const PlaceBatchParams &p, PlaceBatch &r_batch) {
+	veg::ScatterRng rng = p_rng;
+	float dx[PLACE_BATCH];
+	float dz[PLACE_BATCH];
+	for (int k = 0; k < PLACE_BATCH; k++) {
+		dx[k] = rng.draw();
+		dz[k] = rng.draw();
+		r_batch.u_clump[k] = rng.draw();
+		if (p.biome) {
+			r_batch.u_biome[k] = rng.draw();
+		}
+		r_batch.after[k] = rng;
+	}
+	const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(dx), _mm256_set1_ps(p.xspan)), _mm256_set1_ps(p.xmin));
+	const __m256 z = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(dz), _mm256_set1_ps(p.zspan)), _mm256_set1_ps(p.zmin));
+	_mm256_storeu_ps(r_batch.x, x);
+	_mm256_storeu_ps(r_batch.z, z);
+	const __m256 cs = _mm256_set1_ps(p.clump_scale);
+	const __m256 xs = _mm256_div_ps(x, cs);
+	const __m256 zs = _mm256_div_ps(z, cs);
+	_mm256_storeu_ps(r_batch.xs, xs);
+	_mm256_storeu_ps(r_batch.zs, zs);
+
+	// noise_axis on both axes: |v| < 2^23 in every lane (NaN fails too).
+	const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+	const __m256 limit = _mm256_set1_ps(8388608.0f);
+	const __m256 small_x = _mm256_cmp_ps(_mm256_and_ps(xs, abs_mask), limit, _CMP_LT_OQ);
+	const __m256 small_z = _mm256_cmp_ps(_mm256_and_ps(zs, abs_mask), limit, _CMP_LT_OQ);
+	if (_mm256_movemask_ps(_mm256_and_ps(small_x, small_z)) != 0xFF) {
+		return false;
+	}
+	__m256i ix = _mm256_cvttps_epi32(xs);
+	// Truncation went up for negative non-integers: step down (the mask is -1).
+	ix = _mm256_add_epi32(ix, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(ix), xs, _CMP_GT_OQ)));
+	__m256i iz = _mm256_cvttps_epi32(zs);
+	iz = _mm256_add_epi32(iz, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(iz), zs, _CMP_GT_OQ)));
+	const __m256 fx = _mm256_sub_ps(xs, _mm256_cvtepi32_ps(ix));
+	const __m256 fz = _mm256_sub_ps(zs, _mm256_cvtepi32_ps(iz));
+	const __m256 three = _mm256_set1_ps(3.0f);
+	const __m256 wx = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(fx, fx)), _mm256_mul_ps(fx, fx));
+	const __m256 wz = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(fz, fz)), _mm256_mul_ps(fz, fz));
+
+	// Cells inside the table in every lane (unsigned comparison).
+	const veg::PlaceLattice &t = *p.coarse;
+	const __m256i ci = _mm256_sub_epi32(ix, _mm256_set1_epi32(t.first_x()));
+	const __m256i cj = _mm256_sub_epi32(iz, _mm256_set1_epi32(t.first_z()));
+	const __m256i last_i = _mm256_set1_epi32(int32_t(t.cells_along_x() - 1u));
+	const __m256i last_j = _mm256_set1_epi32(int32_t(t.cells_along_z() - 1u));
+	const __m256i in_i = _mm256_cmpeq_epi32(_mm256_min_epu32(ci, last_i), ci);
+	const __m256i in_j = _mm256_cmpeq_epi32(_mm256_min_epu32(cj, last_j), cj);
+	if (_mm256_movemask_epi8(_mm256_and_si256(in_i, in_j)) != -1) {
+		return false;
+	}
+	const int32_t row = int32_t(t.cells_along_x() + 1u);
+	const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(cj, _mm256_set1_epi32(row)), ci);
+	const float *v = t.data();
+	const __m256 h00 = _mm256_i32gather_ps(v, idx, 4);
+	const __m256 h10 = _mm256_i32gather_ps(v + 1, idx, 4);
+	const __m256 h01 = _mm256_i32gather_ps(v + row, idx, 4);
+	const __m256 h11 = _mm256_i32gather_ps(v + row + 1, idx, 4);
+	// blend_corners.
+	const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h10, h00), wx), h00);
+	const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h11, h01), wx), h01);
+	const __m256 sample = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), wz), a);
+	const __m256 coarse = _mm256_mul_ps(_mm256_set1_ps(0.7f), sample);
+	_mm256_storeu_ps(r_batch.coarse, coarse);
+
+	// ClumpTest::rejects up to the fine octave: bound(u, 0.3 + coarse) < 0
+	// rejects; bound(u, coarse) > 0 passes. clamp01 as max(0, t) then
+	// min(1, t), which keep t when the comparison is false, as the scalar
+	// code does.
+	const ClumpTest &c = *p.clump;
+	const __m256 u = _mm256_loadu_ps(r_batch.u_clump);
+	const __m256 zero = _mm256_setzero_ps();
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256 l = _mm256_set1_ps(c.get_l());
+	const __m256 inv_up = _mm256_set1_ps(c.get_inv_up());
+	const __m256 inv_down = _mm256_set1_ps(c.get_inv_down());
+	const __m256 a_hi = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(0.3f), coarse), l);
+	const __m256 up_hi = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(a_hi, inv_up)));
+	const __m256 rejected = _mm256_cmp_ps(u, _mm256_mul_ps(up_hi, up_hi), _CMP_GT_OQ);
+	const __m256 a_lo = _mm256_sub_ps(coarse, l);
+	const __m256 up_lo = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(a_lo, inv_up)));
+	const __m256 down_lo = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(a_lo, inv_down)));
+	const __m256 passed = _mm256_andnot_ps(_mm256_cmp_ps(u, _mm256_mul_ps(up_lo, up_lo), _CMP_GT_OQ), _mm256_cmp_ps(u, _mm256_mul_ps(down_lo, down_lo), _CMP_LE_OQ));
+	r_batch.live = uint32_t(~_mm256_movemask_ps(rejected)) & 0xFFu;
+	r_batch.open = r_batch.live & ~uint32_t(_mm256_movemask_ps(passed));
+	return true;
+}
+#endif
+
+// Index of the lowest set bit of a non-zero mask.
+inline int lowest_bit(uint32_t p_mask) {
+#if defined(__GNUC__) || defined(__clang__)
+	return __builtin_ctz(p_mask);
+#else
+	int k = 0;
+	while (!((p_mask >> k) & 1u)) {
+		k++;
+	}
+	return k;
+#endif
+}
 
 // Spots the grid should make room for ahead of a placement call; only a hint.
 size_t spot_hint(int32_t p_count) {
@@ -418,8 +573,60 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	// The biome weight as biome_weight gives it (only its verdict is used).
 	const BiomeTest biome_test(*this, biome_cx, biome_cz, r_in, r_out, p_biome, xmin, xmax, zmin, zmax, use_biome ? size_t(attempts / 8) : 0);
 
+	// The vector path takes eight attempts at a time (see PlaceBatch); the
+	// attempts it leaves to the scalar code are taken one by one below.
+	veg::PlaceLattice batch_lattice;
+	PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &batch_lattice, &clump_test };
+	bool batched = false;
+#if BRINDORF2_HAVE_AVX2_PATHS
+	if (use_clump && veg::use_avx2()) {
+		const double sx0 = double(xmin) / double(p_clump_scale);
+		const double sx1 = double(xmax) / double(p_clump_scale);
+		const double sz0 = double(zmin) / double(p_clump_scale);
+		const double sz1 = double(zmax) / double(p_clump_scale);
+		batch_lattice.cover(uint32_t(p_seed), std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
+		batched = !batch_lattice.empty();
+	}
+#endif
+	PlaceBatch batch;
+
 	int32_t placed = 0;
-	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
+	int32_t attempt = 0;
+	while (attempt < attempts && placed < p_count) {
+#if BRINDORF2_HAVE_AVX2_PATHS
+		if (batched && attempts - attempt >= PLACE_BATCH && fill_place_batch_avx2(rng, batch_params, batch)) {
+			// The attempts the coarse octave leaves, in order, as the scalar
+			// code finishes them. The first accepted one ends the batch: the
+			// attempts after it were drawn from a stream that has moved on.
+			int32_t used = PLACE_BATCH;
+			veg::ScatterRng next_rng = batch.after[PLACE_BATCH - 1];
+			for (uint32_t live = batch.live; live != 0; live &= live - 1u) {
+				const int k = lowest_bit(live);
+				// The biome test comes first in the scalar code; both are
+				// pure, so testing it after the coarse octave decides alike.
+				if (use_biome && biome_test.rejects(batch.x[k], batch.z[k], batch.u_biome[k])) {
+					continue;
+				}
+				if ((batch.open >> k) & 1u) {
+					const float fine = fine_lattice.sample(veg::noise_axis(batch.xs[k] * 3.1f), veg::noise_axis(batch.zs[k] * 3.1f));
+					if (clump_test.fine_rejects(batch.u_clump[k], batch.coarse[k], fine)) {
+						continue;
+					}
+				}
+				veg::ScatterRng accept_rng = batch.after[k];
+				if (accept_candidate(*this, batch.x[k], batch.z[k], p_spacing, p_scale_min, p_scale_max, accept_rng, out)) {
+					placed++;
+					next_rng = accept_rng;
+					used = k + 1;
+					break;
+				}
+			}
+			rng = next_rng;
+			attempt += used;
+			continue;
+		}
+#endif
+		attempt++;
 		const float x = rng.draw() * xspan + xmin;
 		const float z = rng.draw() * zspan + zmin;
 		// The clump draw is taken in every attempt, also with the clump test

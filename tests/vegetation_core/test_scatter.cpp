@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "vegetation/scatter_random.hpp"
+#include "vegetation/simd_dispatch.hpp"
 #include "vegetation/veg_scatter.h"
 
 using namespace godot;
@@ -466,6 +469,62 @@ TEST(VegScatterPlace, BiomeRingsOfEveryShapeMatchThePlainAlgorithm) {
 			}
 		}
 	}
+}
+
+TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
+	// The same call history on two scatters, one with the vector paths off:
+	// bounds across zero and off it, clump scales that put samples on lattice
+	// lines, beyond 2^23 lattice units, at infinity and NaN (scale 0), and
+	// lattices too large for a table; both biomes and none.
+	struct Case {
+		float xmin, xmax, zmin, zmax;
+		float clump_scale, clump;
+		int32_t biome;
+		float spacing;
+		const char *what;
+	};
+	const Case cases[] = {
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 150.0f, 0.6f, -1, 3.0f, "default forest" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 150.0f, 0.6f, 1, 3.0f, "biome 1" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 60.0f, 0.9f, 0, 2.0f, "biome 0" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 40.0f, 1.75f, -1, 1.0f, "clump at its floor" },
+		{ -3000.0f, -1000.0f, -500.0f, -100.0f, 25.0f, 0.3f, -1, 0.0f, "negative area, zero spacing" },
+		{ 0.0f, 64.0f, 0.0f, 64.0f, 1.0f, 0.6f, -1, 0.5f, "small lattice" },
+		{ -1500.0f, 1500.0f, -450.0f, -450.0f, 150.0f, 0.6f, -1, 0.5f, "every sample on a negative lattice line" },
+		{ 300.0f, 300.0f, -1500.0f, 1500.0f, 150.0f, 0.6f, 1, 0.5f, "every sample on a positive lattice line" },
+		{ -1.0f, 1.0f, -1.0f, 1.0f, 1.0e-7f, 0.6f, -1, 0.01f, "lattice coordinates past 2^23" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 0.0f, 0.6f, -1, 3.0f, "clump scale 0" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, -150.0f, 0.6f, -1, 3.0f, "negative clump scale" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 2.0f, 0.6f, -1, 3.0f, "lattice too large for a table" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 1.0e9f, 0.6f, 1, 3.0f, "one lattice cell" },
+		{ 5.0e6f, 5.0e6f + 800.0f, -5.0e6f, -5.0e6f + 800.0f, 30.0f, 0.6f, -1, 2.0f, "far from the origin" },
+	};
+	const bool vector_allowed = !(std::getenv("BRINDORF2_TEST_PORTABLE") && std::strcmp(std::getenv("BRINDORF2_TEST_PORTABLE"), "1") == 0);
+	size_t total = 0;
+	for (const Case &c : cases) {
+		std::vector<float> runs[2];
+		size_t spots[2] = { 0, 0 };
+		for (int vector = 0; vector < 2; vector++) {
+			veg::allow_avx2(vector == 1);
+			Ref<VegScatter> s = make_scatter();
+			s->set_bounds(c.xmin, c.xmax, c.zmin, c.zmax);
+			s->set_biome(c.xmin + 0.4f * (c.xmax - c.xmin), c.zmin + 0.6f * (c.zmax - c.zmin), 0.2f * (c.xmax - c.xmin), 0.35f * (c.xmax - c.xmin));
+			s->add_exclusion_circle(c.xmin + 0.5f * (c.xmax - c.xmin), c.zmin + 0.5f * (c.zmax - c.zmin), 0.1f * (c.xmax - c.xmin));
+			for (int32_t call = 0; call < 3; call++) {
+				const std::vector<float> got = to_vector(s->place(31 + call, 150 + 300 * call, c.spacing, c.clump_scale, c.clump, 0.5f, 1.5f, c.biome));
+				runs[vector].insert(runs[vector].end(), got.begin(), got.end());
+			}
+			spots[vector] = s->get_occupancy_grid().get_spot_count();
+		}
+		veg::allow_avx2(vector_allowed);
+		ASSERT_EQ(runs[0].size(), runs[1].size()) << c.what;
+		for (size_t k = 0; k < runs[0].size(); k++) {
+			ASSERT_EQ(bits(runs[0][k]), bits(runs[1][k])) << c.what << ", float " << k;
+		}
+		EXPECT_EQ(spots[0], spots[1]) << c.what;
+		total += runs[0].size() / 4;
+	}
+	EXPECT_GT(total, 5000u);
 }
 
 TEST(VegScatterPlace, ReversedScaleRangeIsNotReordered) {
