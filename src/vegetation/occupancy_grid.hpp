@@ -233,6 +233,16 @@ private:
 		return false;
 	}
 
+	// chain_blocks for cell (p_i, p_j), which may not exist.
+	bool cell_blocks(int32_t p_i, int32_t p_j, float p_x, float p_z, float p_r) const {
+		const uint32_t t = find_tile(p_i >> TILE_SHIFT, p_j >> TILE_SHIFT);
+		if (t == NONE) {
+			return false;
+		}
+		const uint32_t head = tile_at(t).head[local_of(p_i, p_j)];
+		return head != NONE && chain_blocks(head, p_x, p_z, p_r);
+	}
+
 	// Narrows the cell range [r_lo, r_hi] along one axis to the cells that a
 	// spot could block from: a spot blocks only within max(stored radius, r)
 	// of the point, so cells wholly farther than that are skipped. Worked in
@@ -306,6 +316,25 @@ public:
 		// that exist instead. The answer does not depend on the order.
 		const uint64_t rows = uint64_t(i1 - i0 + 1);
 		const uint64_t cols = uint64_t(j1 - j0 + 1);
+		// The usual block of up to 2 x 2 cells: the point's own cell first,
+		// where a blocking spot is likeliest, then the others.
+		if (rows <= 2 && cols <= 2) {
+			const bool own_inside = ci >= i0 && ci <= i1 && cj >= j0 && cj <= j1;
+			if (own_inside && cell_blocks(ci, cj, p_x, p_z, p_r)) {
+				return false;
+			}
+			for (int64_t i = i0; i <= i1; i++) {
+				for (int64_t j = j0; j <= j1; j++) {
+					if (own_inside && i == ci && j == cj) {
+						continue;
+					}
+					if (cell_blocks(int32_t(i), int32_t(j), p_x, p_z, p_r)) {
+						return false;
+					}
+				}
+			}
+			return true;
+		}
 		if (rows > 4096 || cols > 4096 || rows * cols > cells.size() * 4) {
 			for (const CellRef &c : cells) {
 				int32_t ci2;
