@@ -5,6 +5,7 @@
 #include <godot_cpp/core/error_macros.hpp>
 #include <godot_cpp/variant/packed_byte_array.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -172,7 +173,7 @@ public:
 // grid spot and its angle and scale draws, in this order (angle and scale are drawn only for an
 // accepted plant). Returns whether the candidate was accepted.
 _FORCE_INLINE_ bool accept_candidate(VegScatter &r_scatter, float p_x, float p_z, float p_spacing, float p_scale_min, float p_scale_max, veg::ScatterRng &r_rng, PlacementWriter &r_out) {
-	if (r_scatter.is_excluded(p_x, p_z) || !r_scatter.is_space_free(p_x, p_z, p_spacing)) {
+	if (r_scatter.is_excluded_in_place(p_x, p_z) || !r_scatter.is_space_free(p_x, p_z, p_spacing)) {
 		return false;
 	}
 	r_scatter.occupy(p_x, p_z, p_spacing);
@@ -478,6 +479,8 @@ void VegScatter::add_exclusion_rect(float p_cx, float p_cz, float p_hx, float p_
 	r.cos_a = std::cos(p_angle);
 	r.sin_a = std::sin(p_angle);
 	exclusion_rects.push_back(r);
+	// Tiles known to be clear may not be any more.
+	std::fill(shape_tiles.begin(), shape_tiles.end(), uint8_t(0));
 }
 
 void VegScatter::add_exclusion_circle(float p_cx, float p_cz, float p_r) {
@@ -486,6 +489,7 @@ void VegScatter::add_exclusion_circle(float p_cx, float p_cz, float p_r) {
 	c.cz = p_cz;
 	c.r2 = p_r * p_r;
 	exclusion_circles.push_back(c);
+	std::fill(shape_tiles.begin(), shape_tiles.end(), uint8_t(0));
 }
 
 bool VegScatter::is_excluded(float p_x, float p_z) const {
@@ -510,6 +514,93 @@ bool VegScatter::is_excluded(float p_x, float p_z) const {
 		}
 	}
 	return false;
+}
+
+void VegScatter::_prepare_shape_tiles() {
+	// Every point of a tile lies within 16 sqrt(2) < 22.63 of its centre. A
+	// shape whose centre is farther than its own reach plus that, with a
+	// relative margin far beyond the float rounding of is_excluded's
+	// arithmetic, cannot hold any of the tile's points. Worked in double;
+	// non-finite values give NaN or infinite limits, never clear.
+	const double half_diagonal = 22.63;
+	shape_reach.clear();
+	for (const ExclusionRect &r : exclusion_rects) {
+		const double reach = std::sqrt(double(r.hx) * double(r.hx) + double(r.hz) * double(r.hz));
+		const double limit = (reach + half_diagonal) * 1.001 + 1e-3;
+		shape_reach.push_back(double(r.cx));
+		shape_reach.push_back(double(r.cz));
+		shape_reach.push_back(limit * limit);
+	}
+	for (const ExclusionCircle &c : exclusion_circles) {
+		const double reach = std::sqrt(double(c.r2));
+		const double limit = (reach + half_diagonal) * 1.001 + 1e-3;
+		shape_reach.push_back(double(c.cx));
+		shape_reach.push_back(double(c.cz));
+		shape_reach.push_back(limit * limit);
+	}
+	const int32_t ci0 = veg::OccupancyGrid::cell_index(xmin);
+	const int32_t ci1 = veg::OccupancyGrid::cell_index(xmax);
+	const int32_t cj0 = veg::OccupancyGrid::cell_index(zmin);
+	const int32_t cj1 = veg::OccupancyGrid::cell_index(zmax);
+	// Cell index INT32_MIN also stands for out of range and NaN.
+	if (!(xmin <= xmax) || !(zmin <= zmax) || ci0 == INT32_MIN || ci1 == INT32_MIN || cj0 == INT32_MIN || cj1 == INT32_MIN) {
+		shape_tiles.clear();
+		shape_rows = 0;
+		shape_cols = 0;
+		return;
+	}
+	const int32_t ti0 = ci0 >> 2;
+	const int32_t tj0 = cj0 >> 2;
+	const uint64_t rows = uint64_t(int64_t(ci1 >> 2) - ti0 + 1);
+	const uint64_t cols = uint64_t(int64_t(cj1 >> 2) - tj0 + 1);
+	if (ti0 == shape_ti0 && tj0 == shape_tj0 && rows == shape_rows && cols == shape_cols) {
+		return;
+	}
+	// A byte per tile; beyond 4 MiB of them the memo is not kept.
+	if (rows * cols > (uint64_t(1) << 22)) {
+		shape_tiles.clear();
+		shape_rows = 0;
+		shape_cols = 0;
+		return;
+	}
+	shape_ti0 = ti0;
+	shape_tj0 = tj0;
+	shape_rows = uint32_t(rows);
+	shape_cols = uint32_t(cols);
+	shape_tiles.assign(size_t(rows * cols), uint8_t(0));
+}
+
+bool VegScatter::_tile_clear_of_shapes(int32_t p_ti, int32_t p_tj) const {
+	const double tx = double(p_ti) * 32.0 + 16.0;
+	const double tz = double(p_tj) * 32.0 + 16.0;
+	const double *r = shape_reach.data();
+	for (size_t k = 0; k < shape_reach.size(); k += 3) {
+		const double dx = tx - r[k];
+		const double dz = tz - r[k + 1];
+		// NaN limits never count as clear.
+		if (!(dx * dx + dz * dz > r[k + 2])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool VegScatter::is_excluded_in_place(float p_x, float p_z) {
+	if (p_x < xmin || p_x > xmax || p_z < zmin || p_z > zmax) {
+		return true;
+	}
+	const uint32_t di = uint32_t(veg::OccupancyGrid::cell_index(p_x) >> 2) - uint32_t(shape_ti0);
+	const uint32_t dj = uint32_t(veg::OccupancyGrid::cell_index(p_z) >> 2) - uint32_t(shape_tj0);
+	if (di < shape_rows && dj < shape_cols) {
+		uint8_t &known = shape_tiles[size_t(di) * shape_cols + dj];
+		if (known == 0) {
+			known = _tile_clear_of_shapes(int32_t(uint32_t(shape_ti0) + di), int32_t(uint32_t(shape_tj0) + dj)) ? 1 : 2;
+		}
+		if (known == 1) {
+			return false;
+		}
+	}
+	return is_excluded(p_x, p_z);
 }
 
 bool VegScatter::is_space_free(float p_x, float p_z, float p_r) const {
@@ -553,6 +644,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	// Candidates fall inside the bounds (or are excluded): index their tiles
 	// directly.
 	occupancy_grid.focus(xmin, xmax, zmin, zmax, spot_hint(p_count));
+	_prepare_shape_tiles();
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 
 	// The coarse clump octave samples a lattice of (area / clump_scale)
@@ -670,6 +762,7 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 	ERR_FAIL_COND_V_MSG(!std::isfinite(p_scale_min) || !std::isfinite(p_scale_max), result, "VegScatter.place_around: the scale range is not finite.");
 
 	veg::ScatterRng rng(p_seed, veg::ScatterRng::AROUND_MUL, veg::ScatterRng::AROUND_ADD);
+	_prepare_shape_tiles();
 	PlacementWriter out(result, spot_hint(p_count));
 	occupancy_grid.reserve_spots(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;

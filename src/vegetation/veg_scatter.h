@@ -50,6 +50,20 @@ private:
 	std::vector<ExclusionRect> exclusion_rects;
 	std::vector<ExclusionCircle> exclusion_circles;
 	veg::OccupancyGrid occupancy_grid;
+	// Placement's memo of the 32 m tiles over the bounds: 0 not yet known,
+	// 1 no exclusion shape reaches into the tile, 2 one may. Tile (ti, tj)
+	// holds x in [32 ti, 32 ti + 32) and z in [32 tj, 32 tj + 32).
+	std::vector<uint8_t> shape_tiles;
+	int32_t shape_ti0 = 0;
+	int32_t shape_tj0 = 0;
+	uint32_t shape_rows = 0;
+	uint32_t shape_cols = 0;
+	// Per shape: centre x, centre z, and the squared distance of a tile's
+	// centre beyond which the shape misses the tile.
+	std::vector<double> shape_reach;
+
+	void _prepare_shape_tiles();
+	bool _tile_clear_of_shapes(int32_t p_ti, int32_t p_tj) const;
 
 	// The biome weight from its noise sample n and the distance d to the
 	// ring's centre; shared by biome_weight and the ground map.
@@ -71,6 +85,10 @@ public:
 	PackedFloat32Array place_around(int32_t p_seed, float p_cx, float p_cz, float p_r, int32_t p_count, float p_spacing, float p_scale_min, float p_scale_max);
 	float noise(float p_x, float p_z, float p_scale, int32_t p_seed) const;
 	Ref<Image> render_map(float p_x0, float p_z0, float p_x1, float p_z1, int32_t p_w, int32_t p_h, const PackedFloat32Array &p_shapes) const;
+
+	// is_excluded, answered from the placement memo where a tile is known to
+	// be clear of every shape (not bound).
+	bool is_excluded_in_place(float p_x, float p_z);
 
 	// Spacing query and insert of the occupancy grid (not bound).
 	bool is_space_free(float p_x, float p_z, float p_r) const;

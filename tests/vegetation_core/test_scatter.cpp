@@ -527,6 +527,62 @@ TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
 	EXPECT_GT(total, 5000u);
 }
 
+TEST(VegScatterPlace, ExclusionMemoOfPlacementAgreesWithIsExcluded) {
+	// Placement remembers which 32 m tiles no shape reaches; it must answer
+	// exactly as is_excluded everywhere, right at shape edges too, and forget
+	// what it knew when a shape is added.
+	struct Shape {
+		bool rect;
+		float cx, cz, hx, hz, angle_or_r;
+	};
+	const Shape shapes[] = {
+		{ true, 64.0f, 64.0f, 0.5f, 0.25f, 0.0f }, // at a tile corner
+		{ true, -300.0f, 200.0f, 90.0f, 10.0f, 0.785398f }, // long and turned, across tiles
+		{ true, 500.0f, -500.0f, -20.0f, 30.0f, 1.0f }, // negative half size: holds nothing
+		{ false, -32.0f, -32.0f, 0.0f, 0.0f, 0.0f }, // zero radius
+		{ false, 700.0f, 700.0f, 0.0f, 0.0f, -40.0f }, // negative radius
+		{ false, -800.0f, -600.0f, 0.0f, 0.0f, 120.5f },
+		{ true, 900.0f, 100.0f, INF, 5.0f, 0.3f },
+		{ false, NaN, 0.0f, 0.0f, 0.0f, 50.0f },
+		{ true, -1000.0f, 900.0f, 48.0f, 16.0f, -2.5f },
+	};
+	Ref<VegScatter> s = make_scatter();
+	s->set_bounds(-1200.0f, 1200.0f, -1200.0f, 1200.0f);
+	veg::ScatterRng rng(77, 977, 13);
+	size_t excluded = 0;
+	size_t checked = 0;
+	for (const Shape &sh : shapes) {
+		if (sh.rect) {
+			s->add_exclusion_rect(sh.cx, sh.cz, sh.hx, sh.hz, sh.angle_or_r);
+		} else {
+			s->add_exclusion_circle(sh.cx, sh.cz, sh.angle_or_r);
+		}
+		// A placement call sets the memo up for the current bounds.
+		s->place(1, 1, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+		for (int q = 0; q < 20000; q++) {
+			float x;
+			float z;
+			if (q % 2 == 0) {
+				// Close to one of the shapes' edges.
+				const Shape &t = shapes[size_t(q / 2) % (sizeof(shapes) / sizeof(shapes[0]))];
+				const float reach = t.rect ? std::fmax(std::fabs(t.hx), std::fabs(t.hz)) : std::fabs(t.angle_or_r);
+				const float a = rng.draw_angle();
+				const float d = std::isfinite(reach) ? reach * rng.draw_range(0.7f, 1.5f) : rng.draw_range(0.0f, 50.0f);
+				x = t.cx + d * std::cos(a);
+				z = t.cz + d * std::sin(a);
+			} else {
+				x = rng.draw_range(-1250.0f, 1250.0f);
+				z = rng.draw_range(-1250.0f, 1250.0f);
+			}
+			const bool expected = s->is_excluded(x, z);
+			ASSERT_EQ(s->is_excluded_in_place(x, z), expected) << "at " << x << ", " << z;
+			excluded += expected ? 1 : 0;
+			checked++;
+		}
+	}
+	EXPECT_GT(excluded, checked / 20);
+}
+
 TEST(VegScatterPlace, ReversedScaleRangeIsNotReordered) {
 	Ref<VegScatter> s = make_scatter();
 	PackedFloat32Array a = s->place(0, 1, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f);
