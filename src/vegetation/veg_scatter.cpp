@@ -479,8 +479,8 @@ void VegScatter::add_exclusion_rect(float p_cx, float p_cz, float p_hx, float p_
 	r.cos_a = std::cos(p_angle);
 	r.sin_a = std::sin(p_angle);
 	exclusion_rects.push_back(r);
-	// Tiles known to be clear may not be any more.
-	std::fill(shape_tiles.begin(), shape_tiles.end(), uint8_t(0));
+	// Tiles clear so far may not be any more.
+	shape_tiles_stale = true;
 }
 
 void VegScatter::add_exclusion_circle(float p_cx, float p_cz, float p_r) {
@@ -489,7 +489,7 @@ void VegScatter::add_exclusion_circle(float p_cx, float p_cz, float p_r) {
 	c.cz = p_cz;
 	c.r2 = p_r * p_r;
 	exclusion_circles.push_back(c);
-	std::fill(shape_tiles.begin(), shape_tiles.end(), uint8_t(0));
+	shape_tiles_stale = true;
 }
 
 bool VegScatter::is_excluded(float p_x, float p_z) const {
@@ -517,27 +517,6 @@ bool VegScatter::is_excluded(float p_x, float p_z) const {
 }
 
 void VegScatter::_prepare_shape_tiles() {
-	// Every point of a tile lies within 16 sqrt(2) < 22.63 of its centre. A
-	// shape whose centre is farther than its own reach plus that, with a
-	// relative margin far beyond the float rounding of is_excluded's
-	// arithmetic, cannot hold any of the tile's points. Worked in double;
-	// non-finite values give NaN or infinite limits, never clear.
-	const double half_diagonal = 22.63;
-	shape_reach.clear();
-	for (const ExclusionRect &r : exclusion_rects) {
-		const double reach = std::sqrt(double(r.hx) * double(r.hx) + double(r.hz) * double(r.hz));
-		const double limit = (reach + half_diagonal) * 1.001 + 1e-3;
-		shape_reach.push_back(double(r.cx));
-		shape_reach.push_back(double(r.cz));
-		shape_reach.push_back(limit * limit);
-	}
-	for (const ExclusionCircle &c : exclusion_circles) {
-		const double reach = std::sqrt(double(c.r2));
-		const double limit = (reach + half_diagonal) * 1.001 + 1e-3;
-		shape_reach.push_back(double(c.cx));
-		shape_reach.push_back(double(c.cz));
-		shape_reach.push_back(limit * limit);
-	}
 	const int32_t ci0 = veg::OccupancyGrid::cell_index(xmin);
 	const int32_t ci1 = veg::OccupancyGrid::cell_index(xmax);
 	const int32_t cj0 = veg::OccupancyGrid::cell_index(zmin);
@@ -553,10 +532,11 @@ void VegScatter::_prepare_shape_tiles() {
 	const int32_t tj0 = cj0 >> 2;
 	const uint64_t rows = uint64_t(int64_t(ci1 >> 2) - ti0 + 1);
 	const uint64_t cols = uint64_t(int64_t(cj1 >> 2) - tj0 + 1);
-	if (ti0 == shape_ti0 && tj0 == shape_tj0 && rows == shape_rows && cols == shape_cols) {
+	if (!shape_tiles_stale && ti0 == shape_ti0 && tj0 == shape_tj0 && rows == shape_rows && cols == shape_cols) {
 		return;
 	}
-	// A byte per tile; beyond 4 MiB of them the memo is not kept.
+	// A byte per tile, and a pass over them per drawing: beyond 4 MiB of
+	// them the map is not kept.
 	if (rows * cols > (uint64_t(1) << 22)) {
 		shape_tiles.clear();
 		shape_rows = 0;
@@ -567,22 +547,49 @@ void VegScatter::_prepare_shape_tiles() {
 	shape_tj0 = tj0;
 	shape_rows = uint32_t(rows);
 	shape_cols = uint32_t(cols);
-	shape_tiles.assign(size_t(rows * cols), uint8_t(0));
+	shape_tiles.assign(size_t(rows * cols), uint8_t(1));
+	shape_tiles_stale = false;
+	for (const ExclusionRect &r : exclusion_rects) {
+		_mark_shape_tiles(double(r.cx), double(r.cz), std::sqrt(double(r.hx) * double(r.hx) + double(r.hz) * double(r.hz)));
+	}
+	for (const ExclusionCircle &c : exclusion_circles) {
+		_mark_shape_tiles(double(c.cx), double(c.cz), std::sqrt(double(c.r2)));
+	}
 }
 
-bool VegScatter::_tile_clear_of_shapes(int32_t p_ti, int32_t p_tj) const {
-	const double tx = double(p_ti) * 32.0 + 16.0;
-	const double tz = double(p_tj) * 32.0 + 16.0;
-	const double *r = shape_reach.data();
-	for (size_t k = 0; k < shape_reach.size(); k += 3) {
-		const double dx = tx - r[k];
-		const double dz = tz - r[k + 1];
-		// NaN limits never count as clear.
-		if (!(dx * dx + dz * dz > r[k + 2])) {
-			return false;
+void VegScatter::_mark_shape_tiles(double p_cx, double p_cz, double p_reach) {
+	// Every point of a tile lies within 16 sqrt(2) < 22.63 of its centre. A
+	// shape whose centre is farther than its own reach (half diagonal or
+	// radius) plus that, with a relative margin far beyond the float rounding
+	// of is_excluded's arithmetic, cannot hold any of the tile's points; the
+	// nearer tiles are marked. Non-finite values mark every tile.
+	const double limit = (p_reach + 22.63) * 1.001 + 1e-3;
+	const bool finite = std::isfinite(limit) && std::isfinite(p_cx) && std::isfinite(p_cz);
+	int64_t i0 = 0;
+	int64_t i1 = int64_t(shape_rows) - 1;
+	int64_t j0 = 0;
+	int64_t j1 = int64_t(shape_cols) - 1;
+	if (finite) {
+		// The tiles of the square around the centre, within the map.
+		const double lo_i = std::floor((p_cx - limit) / 32.0) - double(shape_ti0);
+		const double hi_i = std::floor((p_cx + limit) / 32.0) - double(shape_ti0);
+		const double lo_j = std::floor((p_cz - limit) / 32.0) - double(shape_tj0);
+		const double hi_j = std::floor((p_cz + limit) / 32.0) - double(shape_tj0);
+		i0 = lo_i > double(i0) ? int64_t(lo_i) : i0;
+		i1 = hi_i < double(i1) ? int64_t(hi_i) : i1;
+		j0 = lo_j > double(j0) ? int64_t(lo_j) : j0;
+		j1 = hi_j < double(j1) ? int64_t(hi_j) : j1;
+	}
+	const double limit2 = limit * limit;
+	for (int64_t i = i0; i <= i1; i++) {
+		const double dx = (double(shape_ti0) + double(i)) * 32.0 + 16.0 - p_cx;
+		for (int64_t j = j0; j <= j1; j++) {
+			const double dz = (double(shape_tj0) + double(j)) * 32.0 + 16.0 - p_cz;
+			if (!finite || !(dx * dx + dz * dz > limit2)) {
+				shape_tiles[size_t(i) * shape_cols + size_t(j)] = 2;
+			}
 		}
 	}
-	return true;
 }
 
 bool VegScatter::is_excluded_in_place(float p_x, float p_z) {
@@ -592,11 +599,7 @@ bool VegScatter::is_excluded_in_place(float p_x, float p_z) {
 	const uint32_t di = uint32_t(veg::OccupancyGrid::cell_index(p_x) >> 2) - uint32_t(shape_ti0);
 	const uint32_t dj = uint32_t(veg::OccupancyGrid::cell_index(p_z) >> 2) - uint32_t(shape_tj0);
 	if (di < shape_rows && dj < shape_cols) {
-		uint8_t &known = shape_tiles[size_t(di) * shape_cols + dj];
-		if (known == 0) {
-			known = _tile_clear_of_shapes(int32_t(uint32_t(shape_ti0) + di), int32_t(uint32_t(shape_tj0) + dj)) ? 1 : 2;
-		}
-		if (known == 1) {
+		if (shape_tiles[size_t(di) * shape_cols + dj] == 1) {
 			return false;
 		}
 	}

@@ -50,20 +50,19 @@ private:
 	std::vector<ExclusionRect> exclusion_rects;
 	std::vector<ExclusionCircle> exclusion_circles;
 	veg::OccupancyGrid occupancy_grid;
-	// Placement's memo of the 32 m tiles over the bounds: 0 not yet known,
-	// 1 no exclusion shape reaches into the tile, 2 one may. Tile (ti, tj)
-	// holds x in [32 ti, 32 ti + 32) and z in [32 tj, 32 tj + 32).
+	// Placement's map of the 32 m tiles over the bounds: 1 where no exclusion
+	// shape reaches into the tile, 2 where one may. Tile (ti, tj) holds x in
+	// [32 ti, 32 ti + 32) and z in [32 tj, 32 tj + 32). Drawn again when the
+	// bounds move or a shape is added.
 	std::vector<uint8_t> shape_tiles;
 	int32_t shape_ti0 = 0;
 	int32_t shape_tj0 = 0;
 	uint32_t shape_rows = 0;
 	uint32_t shape_cols = 0;
-	// Per shape: centre x, centre z, and the squared distance of a tile's
-	// centre beyond which the shape misses the tile.
-	std::vector<double> shape_reach;
+	bool shape_tiles_stale = true;
 
 	void _prepare_shape_tiles();
-	bool _tile_clear_of_shapes(int32_t p_ti, int32_t p_tj) const;
+	void _mark_shape_tiles(double p_cx, double p_cz, double p_reach);
 
 	// The biome weight from its noise sample n and the distance d to the
 	// ring's centre; shared by biome_weight and the ground map.
