@@ -668,12 +668,13 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	// The biome weight as biome_weight gives it (only its verdict is used).
 	const BiomeTest biome_test(*this, biome_cx, biome_cz, r_in, r_out, p_biome, xmin, xmax, zmin, zmax, use_biome ? size_t(attempts / 8) : 0);
 
+#if BRINDORF2_HAVE_AVX2_PATHS
 	// The vector path takes eight attempts at a time (see PlaceBatch); the
 	// attempts it leaves to the scalar code are taken one by one below.
 	veg::PlaceLattice batch_lattice;
-	PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &batch_lattice, &clump_test };
+	const PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &batch_lattice, &clump_test };
+	PlaceBatch batch;
 	bool batched = false;
-#if BRINDORF2_HAVE_AVX2_PATHS
 	if (use_clump && veg::use_avx2()) {
 		const double sx0 = double(xmin) / double(p_clump_scale);
 		const double sx1 = double(xmax) / double(p_clump_scale);
@@ -683,7 +684,6 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		batched = !batch_lattice.empty();
 	}
 #endif
-	PlaceBatch batch;
 
 	int32_t placed = 0;
 	int32_t attempt = 0;
