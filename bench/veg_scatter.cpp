@@ -1,7 +1,8 @@
 // Speed of VegScatter's hot paths: placement attempts and the ground map.
 //
 //   place:      a fresh scatter over the default 4000 m square with 8 exclusions,
-//               clumps on; reported per attempt (accepted or rejected).
+//               clumps on; reported per attempt (accepted or rejected). The
+//               _portable variant runs with the vector paths off.
 //   render_map: 1024 x 1024 pixels over the default area with 10,000 plants in
 //               the grid and 50 shapes; reported per pixel.
 #include "host_env.hpp"
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "vegetation/scatter_random.hpp"
+#include "vegetation/simd_dispatch.hpp"
 #include "vegetation/veg_scatter.h"
 
 using namespace godot;
@@ -66,7 +68,9 @@ int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count, bool p_
 }
 
 // Argument 0: plants wanted; argument 1: 1 for biome 1 on a ring across the map.
-void place_forest(benchmark::State &state) {
+// p_portable switches the vector paths off for the run.
+void run_place_forest(benchmark::State &state, bool p_portable) {
+	veg::allow_avx2(!p_portable);
 	const int32_t count = int32_t(state.range(0));
 	const bool biome = state.range(1) == 1;
 	int64_t attempts = 0;
@@ -92,9 +96,19 @@ void place_forest(benchmark::State &state) {
 	state.counters["plants"] = double(placed);
 	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
-	state.SetLabel(std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
+	state.SetLabel(std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts" + (p_portable ? ", portable" : ""));
+	veg::allow_avx2(true);
+}
+
+void place_forest(benchmark::State &state) {
+	run_place_forest(state, false);
 }
 BENCHMARK(place_forest)->Args({ 2000, 0 })->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
+
+void place_forest_portable(benchmark::State &state) {
+	run_place_forest(state, true);
+}
+BENCHMARK(place_forest_portable)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
 
 // place_around: 2,000 plants wanted in a 40 m disc clear of the forest scatter's exclusions,
 // after a first place call filled the area; reported per attempt (30 per plant wanted, the
