@@ -281,9 +281,11 @@ struct PlaceBatch {
 	float xs[PLACE_BATCH]; // x / clump_scale
 	float zs[PLACE_BATCH];
 	float coarse[PLACE_BATCH]; // 0.7 * the coarse octave
+	float fine[PLACE_BATCH]; // the fine octave, where fine_known says
 	veg::ScatterRng after[PLACE_BATCH]; // the stream after each attempt's draws
 	uint32_t live = 0; // attempts the coarse octave does not reject
 	uint32_t open = 0; // of those, the ones it does not pass either
+	uint32_t fine_known = 0;
 };
 
 struct PlaceBatchParams {
@@ -294,6 +296,7 @@ struct PlaceBatchParams {
 	float clump_scale;
 	bool biome;
 	const veg::PlaceLattice *coarse;
+	const veg::PlaceLattice *fine; // may be empty
 	const ClumpTest *clump;
 };
 
@@ -390,6 +393,49 @@ BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, c
 	const __m256 passed = _mm256_andnot_ps(_mm256_cmp_ps(u, _mm256_mul_ps(up_lo, up_lo), _CMP_GT_OQ), _mm256_cmp_ps(u, _mm256_mul_ps(down_lo, down_lo), _CMP_LE_OQ));
 	r_batch.live = uint32_t(~_mm256_movemask_ps(rejected)) & 0xFFu;
 	r_batch.open = r_batch.live & ~uint32_t(_mm256_movemask_ps(passed));
+	r_batch.fine_known = 0;
+	// With the biome test on, most open lanes fail it, which the lane pass
+	// tests before the fine octave: it is left to the scalar code then.
+	if (r_batch.open == 0 || p.fine->empty() || p.biome) {
+		return true;
+	}
+
+	// The fine octave of the open lanes, value_noise(xs * 3.1, zs * 3.1)
+	// from its table; lanes outside the regular case are left to the scalar
+	// code, and lanes not open load nothing.
+	const __m256 open = _mm256_andnot_ps(_mm256_or_ps(rejected, passed), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+	const __m256 gx = _mm256_mul_ps(xs, _mm256_set1_ps(3.1f));
+	const __m256 gz = _mm256_mul_ps(zs, _mm256_set1_ps(3.1f));
+	const __m256 small_g = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(gx, abs_mask), limit, _CMP_LT_OQ), _mm256_cmp_ps(_mm256_and_ps(gz, abs_mask), limit, _CMP_LT_OQ));
+	__m256i gix = _mm256_cvttps_epi32(gx);
+	gix = _mm256_add_epi32(gix, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(gix), gx, _CMP_GT_OQ)));
+	__m256i giz = _mm256_cvttps_epi32(gz);
+	giz = _mm256_add_epi32(giz, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(giz), gz, _CMP_GT_OQ)));
+	const __m256 gfx = _mm256_sub_ps(gx, _mm256_cvtepi32_ps(gix));
+	const __m256 gfz = _mm256_sub_ps(gz, _mm256_cvtepi32_ps(giz));
+	const __m256 gwx = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(gfx, gfx)), _mm256_mul_ps(gfx, gfx));
+	const __m256 gwz = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(gfz, gfz)), _mm256_mul_ps(gfz, gfz));
+	const veg::PlaceLattice &f = *p.fine;
+	const __m256i gi = _mm256_sub_epi32(gix, _mm256_set1_epi32(f.first_x()));
+	const __m256i gj = _mm256_sub_epi32(giz, _mm256_set1_epi32(f.first_z()));
+	const __m256i g_in_i = _mm256_cmpeq_epi32(_mm256_min_epu32(gi, _mm256_set1_epi32(int32_t(f.cells_along_x() - 1u))), gi);
+	const __m256i g_in_j = _mm256_cmpeq_epi32(_mm256_min_epu32(gj, _mm256_set1_epi32(int32_t(f.cells_along_z() - 1u))), gj);
+	const __m256 take = _mm256_and_ps(_mm256_and_ps(open, small_g), _mm256_castsi256_ps(_mm256_and_si256(g_in_i, g_in_j)));
+	const int take_bits = _mm256_movemask_ps(take);
+	if (take_bits == 0) {
+		return true;
+	}
+	const int32_t g_row = int32_t(f.cells_along_x() + 1u);
+	const __m256i g_idx = _mm256_add_epi32(_mm256_mullo_epi32(gj, _mm256_set1_epi32(g_row)), gi);
+	const float *gv = f.data();
+	const __m256 g00 = _mm256_mask_i32gather_ps(zero, gv, g_idx, take, 4);
+	const __m256 g10 = _mm256_mask_i32gather_ps(zero, gv + 1, g_idx, take, 4);
+	const __m256 g01 = _mm256_mask_i32gather_ps(zero, gv + g_row, g_idx, take, 4);
+	const __m256 g11 = _mm256_mask_i32gather_ps(zero, gv + g_row + 1, g_idx, take, 4);
+	const __m256 ga = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(g10, g00), gwx), g00);
+	const __m256 gb = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(g11, g01), gwx), g01);
+	_mm256_storeu_ps(r_batch.fine, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(gb, ga), gwz), ga));
+	r_batch.fine_known = uint32_t(take_bits);
 	return true;
 }
 #endif
@@ -672,7 +718,8 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	// The vector path takes eight attempts at a time (see PlaceBatch); the
 	// attempts it leaves to the scalar code are taken one by one below.
 	veg::PlaceLattice batch_lattice;
-	const PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &batch_lattice, &clump_test };
+	veg::PlaceLattice batch_fine_lattice;
+	const PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &batch_lattice, &batch_fine_lattice, &clump_test };
 	PlaceBatch batch;
 	bool batched = false;
 	if (use_clump && veg::use_avx2()) {
@@ -681,6 +728,9 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		const double sz0 = double(zmin) / double(p_clump_scale);
 		const double sz1 = double(zmax) / double(p_clump_scale);
 		batch_lattice.cover(uint32_t(p_seed), std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
+		if (!use_biome) {
+			batch_fine_lattice.cover(uint32_t(p_seed) + 17u, std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
+		}
 		batched = !batch_lattice.empty();
 	}
 #endif
@@ -703,7 +753,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 					continue;
 				}
 				if ((batch.open >> k) & 1u) {
-					const float fine = fine_lattice.sample(veg::noise_axis(batch.xs[k] * 3.1f), veg::noise_axis(batch.zs[k] * 3.1f));
+					const float fine = ((batch.fine_known >> k) & 1u) ? batch.fine[k] : fine_lattice.sample(veg::noise_axis(batch.xs[k] * 3.1f), veg::noise_axis(batch.zs[k] * 3.1f));
 					if (clump_test.fine_rejects(batch.u_clump[k], batch.coarse[k], fine)) {
 						continue;
 					}

@@ -497,6 +497,8 @@ TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
 		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, -150.0f, 0.6f, -1, 3.0f, "negative clump scale" },
 		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 2.0f, 0.6f, -1, 3.0f, "lattice too large for a table" },
 		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 1.0e9f, 0.6f, 1, 3.0f, "one lattice cell" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 1000.0f, 0.6f, -1, 3.0f, "small tables for both octaves" },
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 400.0f, 1.2f, 1, 2.0f, "fine table in the last call" },
 		{ 5.0e6f, 5.0e6f + 800.0f, -5.0e6f, -5.0e6f + 800.0f, 30.0f, 0.6f, -1, 2.0f, "far from the origin" },
 	};
 	const bool vector_allowed = !(std::getenv("BRINDORF2_TEST_PORTABLE") && std::strcmp(std::getenv("BRINDORF2_TEST_PORTABLE"), "1") == 0);
