@@ -708,7 +708,12 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		const double sz0 = double(zmin) / double(p_clump_scale);
 		const double sz1 = double(zmax) / double(p_clump_scale);
 		coarse_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
-		fine_lattice.cover(std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
+		// The vector path keeps its own copy of the fine table and leaves the
+		// scalar code only stray samples, which hash their corners.
+		const bool vector_fine = BRINDORF2_HAVE_AVX2_PATHS && !use_biome && veg::use_avx2();
+		if (!vector_fine) {
+			fine_lattice.cover(std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
+		}
 	}
 
 	// The biome weight as biome_weight gives it (only its verdict is used).
