@@ -1,0 +1,83 @@
+// The cheap per-cell tests of the grass carpet: the candidate's position and
+// radius test, then the patch noise and the density test. A run of cells along
+// z goes in; the cells that pass come out packed, in visiting order, for the
+// scatter's tests and the blade records.
+
+#pragma once
+
+#include <cstdint>
+
+#include "vegetation/lattice_table.hpp"
+#include "vegetation/scatter_random.hpp"
+#include "vegetation/simd_dispatch.hpp"
+
+namespace godot {
+namespace veg {
+
+// Offsets of the per-cell hash streams from the field's seed.
+enum GrassStream : uint32_t {
+	GRASS_STREAM_X = 0, // position inside the cell along x
+	GRASS_STREAM_Z = 1, // position inside the cell along z
+	GRASS_STREAM_DENSITY = 2,
+	GRASS_STREAM_YAW = 3,
+	GRASS_STREAM_SCALE = 4,
+	GRASS_STREAM_COARSE_NOISE = 5, // seed of the coarse patch octave, not a stream
+	GRASS_STREAM_TILT = 6,
+	GRASS_STREAM_CUSTOM_0 = 7,
+	GRASS_STREAM_CUSTOM_1 = 8,
+	GRASS_STREAM_FINE_NOISE = 9, // seed of the fine patch octave, not a stream
+	GRASS_STREAM_BIOME = 11,
+};
+
+// hash2i of a cell in stream p_offset, from the cell's sum for offset 0:
+// the hash is linear in its seed before mixing, so the stream of offset n
+// adds n times the seed multiplier to the sum.
+inline float grass_stream(uint32_t p_sum, uint32_t p_offset) {
+	return hash_finish(p_sum + p_offset * HASH_MUL_SEED);
+}
+
+// What the tests of one rebuild share.
+struct GrassCellParams {
+	float cell = 1.0f;
+	float center_x = 0.0f;
+	float center_z = 0.0f;
+	float radius_sq = 0.0f;
+	float patch_scale = 1.0f;
+	float density = 0.0f;
+	uint32_t seed = 0;
+};
+
+class GrassCells {
+public:
+	// Longest run of cells one call takes.
+	static constexpr int32_t RUN = 256;
+	// Entries the output arrays need: a vector path writes whole vectors.
+	static constexpr int32_t OUT_SIZE = RUN + 8;
+
+private:
+	GrassCellParams params;
+	uint32_t seed_sum = 0;
+	bool vector = false;
+	LatticeTable coarse_lattice;
+	LatticeTable fine_lattice;
+
+	int32_t _run_portable(int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
+
+public:
+	// Prepares the tests for the grid of cells [p_ix0 - p_reach, p_ix0 + p_reach]
+	// x [p_iz0 - p_reach, p_iz0 + p_reach].
+	GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach);
+
+	// Tests cells (p_i, p_k0) to (p_i, p_k0 + p_count - 1), p_count at most RUN,
+	// and writes the sum, x and z of those that pass to the front of the
+	// arrays (OUT_SIZE entries each) in order. Returns how many passed.
+	int32_t run(int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
+};
+
+#if BRINDORF2_HAVE_AVX2_PATHS
+// GrassCells::run on eight cells at a time; the same bits.
+int32_t grass_cells_avx2(const GrassCellParams &p_params, int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z);
+#endif
+
+} // namespace veg
+} // namespace godot
