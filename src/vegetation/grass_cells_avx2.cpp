@@ -122,6 +122,16 @@ BRINDORF2_TARGET_AVX2 int32_t grass_cells_avx2(const GrassCellParams &p_params, 
 		const __m256 dz = _mm256_sub_ps(z, center_z);
 		const __m256 d = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
 		const __m256 inside = _mm256_cmp_ps(d, radius_sq, _CMP_NGT_UQ);
+		int mask = _mm256_movemask_ps(inside);
+		const int32_t left = p_count - n;
+		if (left < 8) {
+			mask &= (1 << left) - 1;
+		}
+		// Whole vectors outside the disc lie together at the grid's corners:
+		// the branch is predictable and skips their noise.
+		if (mask == 0) {
+			continue;
+		}
 
 		// Patch noise and density test.
 		const __m256 xs = _mm256_div_ps(x, patch_scale);
@@ -135,11 +145,7 @@ BRINDORF2_TARGET_AVX2 int32_t grass_cells_avx2(const GrassCellParams &p_params, 
 		t = _mm256_blendv_ps(t, one, _mm256_cmp_ps(t, one, _CMP_GT_OQ));
 		const __m256 dense = _mm256_cmp_ps(hash_finish8(_mm256_add_epi32(sum, offset_density)), _mm256_mul_ps(t, density), _CMP_NGT_UQ);
 
-		int mask = _mm256_movemask_ps(_mm256_and_ps(inside, dense));
-		const int32_t left = p_count - n;
-		if (left < 8) {
-			mask &= (1 << left) - 1;
-		}
+		mask &= _mm256_movemask_ps(dense);
 
 		// Packs the kept lanes to the front and stores all eight: the arrays
 		// have room for a whole vector past the run.
