@@ -197,6 +197,12 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	uint32_t run_sum[veg::GrassCells::OUT_SIZE];
 	float run_x[veg::GrassCells::OUT_SIZE];
 	float run_z[veg::GrassCells::OUT_SIZE];
+	float run_yaw[RUN];
+	float run_tilt[RUN];
+	float run_scale[RUN];
+	float run_custom_0[RUN];
+	float run_custom_1[RUN];
+	const float scale_span = scale_max - scale_min;
 
 	int32_t placed = 0;
 	// Ends inclusive; the range check in rebuild keeps them in 32 bits.
@@ -206,12 +212,16 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 			const int32_t count = int32_t(std::min<int64_t>(RUN, int64_t(k_end) - k0 + 1));
 			const int32_t dense = cells.run(i, k0, count, run_sum, run_x, run_z);
 
-			// In visiting order: the scatter's tests, then a slot.
-			for (int32_t n = 0; n < dense; n++) {
-				const float x = run_x[n];
-				const float z = run_z[n];
-				const uint32_t sum = run_sum[n];
-				if (filter) {
+			// In visiting order: the scatter's tests, packing the accepted
+			// cells to the front. It stops once the slots left are filled, so
+			// the scatter sees exactly the cells the cell-by-cell walk shows it.
+			const int32_t room = p_capacity - placed;
+			int32_t accepted = 0;
+			if (filter) {
+				for (int32_t n = 0; n < dense && accepted < room; n++) {
+					const float x = run_x[n];
+					const float z = run_z[n];
+					const uint32_t sum = run_sum[n];
 					if (filter->is_excluded(x, z)) {
 						continue;
 					}
@@ -224,21 +234,37 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 							continue;
 						}
 					}
+					run_sum[accepted] = sum;
+					run_x[accepted] = x;
+					run_z[accepted] = z;
+					accepted++;
 				}
+			} else {
+				accepted = std::min(dense, room);
+			}
 
-				// The blade: turned about the vertical by yaw after being
-				// tilted about its own X axis, then scaled uniformly.
-				const float yaw = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * TAU_F;
-				const float tilt = (veg::grass_stream(sum, veg::GRASS_STREAM_TILT) - 0.5f) * 0.25f;
-				const float s = veg::grass_stream(sum, veg::GRASS_STREAM_SCALE) * (scale_max - scale_min) + scale_min;
+			// The blades' random values, in a loop of their own that
+			// vectorises: yaw, tilt, scale and the two custom values.
+			for (int32_t n = 0; n < accepted; n++) {
+				const uint32_t sum = run_sum[n];
+				run_yaw[n] = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * TAU_F;
+				run_tilt[n] = (veg::grass_stream(sum, veg::GRASS_STREAM_TILT) - 0.5f) * 0.25f;
+				run_scale[n] = veg::grass_stream(sum, veg::GRASS_STREAM_SCALE) * scale_span + scale_min;
+				run_custom_0[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_0);
+				run_custom_1[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_1);
+			}
+
+			// The blades: turned about the vertical by yaw after being tilted
+			// about their own X axis, then scaled uniformly.
+			float *r = out + int64_t(placed) * INSTANCE_FLOATS;
+			for (int32_t n = 0; n < accepted; n++, r += INSTANCE_FLOATS) {
+				const float s = run_scale[n];
 				float m[9];
-				blade_basis(yaw, tilt, m);
-
-				float *r = out + int64_t(placed) * INSTANCE_FLOATS;
+				blade_basis(run_yaw[n], run_tilt[n], m);
 				r[0] = m[0] * s;
 				r[1] = m[1] * s;
 				r[2] = m[2] * s;
-				r[3] = x;
+				r[3] = run_x[n];
 				r[4] = m[3] * s;
 				r[5] = m[4] * s;
 				r[6] = m[5] * s;
@@ -246,17 +272,16 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 				r[8] = m[6] * s;
 				r[9] = m[7] * s;
 				r[10] = m[8] * s;
-				r[11] = z;
-				r[12] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_0);
-				r[13] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_1);
+				r[11] = run_z[n];
+				r[12] = run_custom_0[n];
+				r[13] = run_custom_1[n];
 				r[14] = 0.0f;
 				r[15] = 0.0f;
-
-				placed++;
-				if (placed == p_capacity) {
-					// Out of slots: the rest of the grid is not visited.
-					return placed;
-				}
+			}
+			placed += accepted;
+			if (placed == p_capacity) {
+				// Out of slots: the rest of the grid is not visited.
+				return placed;
 			}
 		}
 	}
