@@ -33,18 +33,16 @@ GrassCells::GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p
 	fine_lattice.cover(4.0 * std::fmin(lo_x, hi_x), 4.0 * std::fmax(lo_x, hi_x), 4.0 * std::fmin(lo_z, hi_z), 4.0 * std::fmax(lo_z, hi_z), cells / 4);
 }
 
-int32_t GrassCells::run(int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {
+int32_t GrassCells::run(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {
 #if BRINDORF2_HAVE_AVX2_PATHS
 	if (vector) {
-		return grass_cells_avx2(params, p_i, p_k0, p_count, r_sum, r_x, r_z);
+		return grass_cells_avx2(params, p_i, p_rows, p_k0, p_count, r_sum, r_x, r_z);
 	}
 #endif
-	return _run_portable(p_i, p_k0, p_count, r_sum, r_x, r_z);
+	return _run_portable(p_i, p_rows, p_k0, p_count, r_sum, r_x, r_z);
 }
 
-int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {
-	const uint32_t row_sum = uint32_t(p_i) * HASH_MUL_X + seed_sum;
-	const float fi = float(p_i);
+int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {
 	const float cell = params.cell;
 	const float center_x = params.center_x;
 	const float center_z = params.center_z;
@@ -64,20 +62,31 @@ int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_k0, int32_t p_count, ui
 	// NaN distance is not "greater", so it passes, as in the cell-by-cell
 	// test. Every cell is worked out (the loop vectorises, each lane doing the
 	// scalar operations), then the kept ones are packed to the front in order.
-	for (int32_t n = 0; n < p_count; n++) {
-		const int32_t k = p_k0 + n;
-		const uint32_t sum = row_sum + uint32_t(k) * HASH_MUL_Z;
-		const float x = (fi + grass_stream(sum, GRASS_STREAM_X)) * cell;
-		const float z = (float(k) + grass_stream(sum, GRASS_STREAM_Z)) * cell;
-		const float dx = x - center_x;
-		const float dz = z - center_z;
-		r_sum[n] = sum;
-		r_x[n] = x;
-		r_z[n] = z;
-		keep[n] = !(dx * dx + dz * dz > radius_sq);
+	int32_t total = 0;
+	for (int32_t row = 0; row < p_rows; row++) {
+		const int32_t i = p_i + row;
+		const uint32_t row_sum = uint32_t(i) * HASH_MUL_X + seed_sum;
+		const float fi = float(i);
+		uint32_t *sums = r_sum + total;
+		float *xs = r_x + total;
+		float *zs = r_z + total;
+		int32_t *keeps = keep + total;
+		for (int32_t n = 0; n < p_count; n++) {
+			const int32_t k = p_k0 + n;
+			const uint32_t sum = row_sum + uint32_t(k) * HASH_MUL_Z;
+			const float x = (fi + grass_stream(sum, GRASS_STREAM_X)) * cell;
+			const float z = (float(k) + grass_stream(sum, GRASS_STREAM_Z)) * cell;
+			const float dx = x - center_x;
+			const float dz = z - center_z;
+			sums[n] = sum;
+			xs[n] = x;
+			zs[n] = z;
+			keeps[n] = !(dx * dx + dz * dz > radius_sq);
+		}
+		total += p_count;
 	}
 	int32_t inside = 0;
-	for (int32_t n = 0; n < p_count; n++) {
+	for (int32_t n = 0; n < total; n++) {
 		r_sum[inside] = r_sum[n];
 		r_x[inside] = r_x[n];
 		r_z[inside] = r_z[n];

@@ -61,22 +61,24 @@ private:
 	LatticeTable coarse_lattice;
 	LatticeTable fine_lattice;
 
-	int32_t _run_portable(int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
+	int32_t _run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
 
 public:
 	// Prepares the tests for the grid of cells [p_ix0 - p_reach, p_ix0 + p_reach]
 	// x [p_iz0 - p_reach, p_iz0 + p_reach].
 	GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach);
 
-	// Tests cells (p_i, p_k0) to (p_i, p_k0 + p_count - 1), p_count at most RUN,
-	// and writes the sum, x and z of those that pass to the front of the
-	// arrays (OUT_SIZE entries each) in order. Returns how many passed.
-	int32_t run(int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
+	// Tests cells (i, p_k0) to (i, p_k0 + p_count - 1) of the p_rows rows
+	// i = p_i to p_i + p_rows - 1 (p_rows * p_count at most RUN) and writes
+	// the sum, x and z of those that pass to the front of the arrays
+	// (OUT_SIZE entries each) in visiting order, row after row. Returns how
+	// many passed.
+	int32_t run(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
 };
 
 #if BRINDORF2_HAVE_AVX2_PATHS
 // GrassCells::run on eight cells at a time; the same bits.
-int32_t grass_cells_avx2(const GrassCellParams &p_params, int32_t p_i, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z);
+int32_t grass_cells_avx2(const GrassCellParams &p_params, int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z);
 #endif
 
 } // namespace veg

@@ -190,9 +190,9 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	params.seed = uint32_t(seed);
 	const veg::GrassCells cells(params, p_ix0, p_iz0, p_reach);
 
-	// Each run of cells along z goes through the cheap tests first (see
-	// GrassCells); only the survivors, in visiting order, meet the scatter
-	// and take slots.
+	// Each run of cells (a piece of a row, or a few whole rows) goes through
+	// the cheap tests first (see GrassCells); only the survivors, in visiting
+	// order, meet the scatter and take slots.
 	constexpr int32_t RUN = veg::GrassCells::RUN;
 	uint32_t run_sum[veg::GrassCells::OUT_SIZE];
 	float run_x[veg::GrassCells::OUT_SIZE];
@@ -207,10 +207,15 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	int32_t placed = 0;
 	// Ends inclusive; the range check in rebuild keeps them in 32 bits.
 	const int32_t k_end = p_iz0 + p_reach;
-	for (int32_t i = p_ix0 - p_reach; i <= p_ix0 + p_reach; i++) {
+	// Rows shorter than a run go several to a run.
+	const int32_t width = 2 * p_reach + 1;
+	const int32_t rows_per_run = std::max(1, RUN / width);
+	const int32_t i_end = p_ix0 + p_reach;
+	for (int32_t i = p_ix0 - p_reach; i <= i_end; i += rows_per_run) {
+		const int32_t rows = int32_t(std::min<int64_t>(rows_per_run, int64_t(i_end) - i + 1));
 		for (int32_t k0 = p_iz0 - p_reach; k0 <= k_end; k0 += RUN) {
 			const int32_t count = int32_t(std::min<int64_t>(RUN, int64_t(k_end) - k0 + 1));
-			const int32_t dense = cells.run(i, k0, count, run_sum, run_x, run_z);
+			const int32_t dense = cells.run(i, rows, k0, count, run_sum, run_x, run_z);
 
 			// In visiting order: the scatter's tests, packing the accepted
 			// cells to the front. It stops once the slots left are filled, so

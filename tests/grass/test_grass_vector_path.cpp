@@ -50,19 +50,24 @@ struct Survivors {
 	std::vector<int32_t> runs; // survivors per run
 };
 
-Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run) {
+// Runs of p_run cells along z; rows that fit whole into a run go p_rows to a run.
+Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows = 1) {
 	const veg::GrassCells cells(p_params, p_ix0, p_iz0, p_reach);
 	Survivors out;
 	uint32_t sum[veg::GrassCells::OUT_SIZE];
 	float x[veg::GrassCells::OUT_SIZE];
 	float z[veg::GrassCells::OUT_SIZE];
 	const int32_t k_end = p_iz0 + p_reach;
-	for (int32_t i = p_ix0 - p_reach; i <= p_ix0 + p_reach; i++) {
+	const int32_t i_end = p_ix0 + p_reach;
+	const int32_t rows_per_run = 2 * p_reach + 1 <= p_run ? p_rows : 1;
+	for (int32_t i = p_ix0 - p_reach; i <= i_end; i += rows_per_run) {
+		const int32_t rows = std::min(rows_per_run, i_end - i + 1);
 		for (int32_t k0 = p_iz0 - p_reach; k0 <= k_end; k0 += p_run) {
 			const int32_t count = std::min(p_run, k_end - k0 + 1);
-			const int32_t kept = cells.run(i, k0, count, sum, x, z);
+			EXPECT_LE(rows * count, veg::GrassCells::RUN);
+			const int32_t kept = cells.run(i, rows, k0, count, sum, x, z);
 			EXPECT_GE(kept, 0);
-			EXPECT_LE(kept, count);
+			EXPECT_LE(kept, rows * count);
 			out.runs.push_back(kept);
 			for (int32_t n = 0; n < kept; n++) {
 				out.sums.push_back(sum[n]);
@@ -114,35 +119,38 @@ TEST(GrassVectorPath, CellTestsMatchThePortablePathBitForBit) {
 		float center_x, center_z; // the grid is centred on the cell of this point
 		float radius, cell, patch_scale, density;
 		int32_t seed;
-		int32_t run; // cells per call
+		int32_t run; // cells per row and call
+		int32_t rows; // rows per call, where a row fits whole
 	};
 	const Row rows[] = {
-		{ "default", 0.3f, 0.2f, 55.0f, 1.4f, 22.0f, 0.75f, 7, 256 },
-		{ "negative centre", -137.3f, -912.8f, 30.0f, 1.4f, 22.0f, 0.75f, 7, 256 },
-		{ "centre on a cell corner", 2.8f, -4.2f, 20.0f, 1.4f, 22.0f, 0.75f, 7, 256 },
-		{ "centre on a lattice corner", 44.0f, -66.0f, 25.0f, 1.0f, 22.0f, 0.9f, 3, 256 },
-		{ "large centre", 1.0e6f, -3.3e6f, 20.0f, 0.9f, 22.0f, 0.75f, 7, 256 },
-		{ "fine cells, short runs", -3.1f, 7.9f, 12.0f, 0.37f, 5.0f, 0.8f, -5, 13 },
-		{ "one cell per run", 1.5f, -2.5f, 6.0f, 0.5f, 3.0f, 1.0f, 11, 1 },
-		{ "runs of seven", 1.5f, -2.5f, 16.0f, 1.1f, 3.0f, 1.0f, 11, 7 },
-		{ "long runs", 0.0f, 0.0f, 185.0f, 1.4f, 22.0f, 0.75f, 2147483647, 256 },
-		{ "seed INT32_MIN", -8.0f, 8.0f, 20.0f, 1.0f, 9.0f, 0.75f, INT32_MIN, 256 },
-		{ "density 0", 0.0f, 0.0f, 30.0f, 1.0f, 22.0f, 0.0f, -2, 256 },
-		{ "density past 1", 5.0f, 5.0f, 30.0f, 1.0f, 22.0f, 4.0f, 7, 256 },
-		{ "density NaN", 5.0f, 5.0f, 20.0f, 1.0f, 22.0f, kNaN, 7, 256 },
+		{ "default", 0.3f, 0.2f, 55.0f, 1.4f, 22.0f, 0.75f, 7, 256, 1 },
+		{ "default, three rows a call", 0.3f, 0.2f, 55.0f, 1.4f, 22.0f, 0.75f, 7, 81, 3 },
+		{ "rows of 25, nine a call", -3.1f, 7.9f, 16.8f, 1.4f, 5.0f, 0.8f, -5, 25, 9 },
+		{ "negative centre", -137.3f, -912.8f, 30.0f, 1.4f, 22.0f, 0.75f, 7, 256, 1 },
+		{ "centre on a cell corner", 2.8f, -4.2f, 20.0f, 1.4f, 22.0f, 0.75f, 7, 256, 1 },
+		{ "centre on a lattice corner", 44.0f, -66.0f, 25.0f, 1.0f, 22.0f, 0.9f, 3, 256, 1 },
+		{ "large centre", 1.0e6f, -3.3e6f, 20.0f, 0.9f, 22.0f, 0.75f, 7, 256, 1 },
+		{ "fine cells, short runs", -3.1f, 7.9f, 12.0f, 0.37f, 5.0f, 0.8f, -5, 13, 1 },
+		{ "one cell per run", 1.5f, -2.5f, 6.0f, 0.5f, 3.0f, 1.0f, 11, 1, 1 },
+		{ "runs of seven", 1.5f, -2.5f, 16.0f, 1.1f, 3.0f, 1.0f, 11, 7, 1 },
+		{ "long runs", 0.0f, 0.0f, 185.0f, 1.4f, 22.0f, 0.75f, 2147483647, 256, 1 },
+		{ "seed INT32_MIN", -8.0f, 8.0f, 20.0f, 1.0f, 9.0f, 0.75f, INT32_MIN, 256, 1 },
+		{ "density 0", 0.0f, 0.0f, 30.0f, 1.0f, 22.0f, 0.0f, -2, 256, 1 },
+		{ "density past 1", 5.0f, 5.0f, 30.0f, 1.0f, 22.0f, 4.0f, 7, 256, 1 },
+		{ "density NaN", 5.0f, 5.0f, 20.0f, 1.0f, 22.0f, kNaN, 7, 256, 1 },
 		// Lattices with more points than the grid has cells: every sample is hashed.
-		{ "tiny patch scale", 3.0f, -3.0f, 20.0f, 1.0f, 0.05f, 0.75f, 7, 256 },
-		{ "patch scale past 2^23 samples", 3.0f, -3.0f, 20.0f, 1.0f, 1.0e-7f, 0.75f, 7, 256 },
-		{ "patch scale giving samples past the 32-bit range", 3.0f, -3.0f, 20.0f, 1.0f, 1.0e-9f, 0.75f, 7, 256 },
-		{ "patch scale giving infinite samples", 3.0f, -3.0f, 10.0f, 1.0f, 1.0e-38f, 0.75f, 7, 256 },
-		{ "negative patch scale", -20.0f, 31.0f, 25.0f, 1.2f, -7.0f, 0.75f, 7, 256 },
-		{ "patch scale 0", 0.0f, 0.0f, 15.0f, 1.0f, 0.0f, 0.75f, 7, 256 },
-		{ "infinite patch scale", 0.0f, 0.0f, 15.0f, 1.0f, kInf, 0.75f, 7, 256 },
-		{ "NaN patch scale", 0.0f, 0.0f, 15.0f, 1.0f, kNaN, 0.75f, 7, 256 },
-		{ "huge cells", 0.0f, 0.0f, 3.0e7f, 1.0e6f, 22.0f, 0.75f, 7, 256 },
-		{ "infinite radius", 0.0f, 0.0f, kInf, 2.0f, 22.0f, 0.75f, 7, 256 },
+		{ "tiny patch scale", 3.0f, -3.0f, 20.0f, 1.0f, 0.05f, 0.75f, 7, 256, 1 },
+		{ "patch scale past 2^23 samples", 3.0f, -3.0f, 20.0f, 1.0f, 1.0e-7f, 0.75f, 7, 256, 1 },
+		{ "patch scale giving samples past the 32-bit range", 3.0f, -3.0f, 20.0f, 1.0f, 1.0e-9f, 0.75f, 7, 256, 1 },
+		{ "patch scale giving infinite samples", 3.0f, -3.0f, 10.0f, 1.0f, 1.0e-38f, 0.75f, 7, 256, 1 },
+		{ "negative patch scale", -20.0f, 31.0f, 25.0f, 1.2f, -7.0f, 0.75f, 7, 256, 1 },
+		{ "patch scale 0", 0.0f, 0.0f, 15.0f, 1.0f, 0.0f, 0.75f, 7, 256, 1 },
+		{ "infinite patch scale", 0.0f, 0.0f, 15.0f, 1.0f, kInf, 0.75f, 7, 256, 1 },
+		{ "NaN patch scale", 0.0f, 0.0f, 15.0f, 1.0f, kNaN, 0.75f, 7, 256, 1 },
+		{ "huge cells", 0.0f, 0.0f, 3.0e7f, 1.0e6f, 22.0f, 0.75f, 7, 256, 1 },
+		{ "infinite radius", 0.0f, 0.0f, kInf, 2.0f, 22.0f, 0.75f, 7, 256, 1 },
 		// Positions past the float range (inf, and inf * 0 = NaN at index 0).
-		{ "infinite cell", 0.0f, 0.0f, kInf, kInf, 22.0f, 0.75f, 7, 256 },
+		{ "infinite cell", 0.0f, 0.0f, kInf, kInf, 22.0f, 0.75f, 7, 256, 1 },
 	};
 	int64_t survivors = 0;
 	for (const Row &r : rows) {
@@ -164,9 +172,9 @@ TEST(GrassVectorPath, CellTestsMatchThePortablePathBitForBit) {
 		const int32_t iz0 = int32_t(iz0_f);
 
 		paths.set(false);
-		const Survivors portable = run_grid(params, ix0, iz0, reach, r.run);
+		const Survivors portable = run_grid(params, ix0, iz0, reach, r.run, r.rows);
 		paths.set(true);
-		const Survivors vector = run_grid(params, ix0, iz0, reach, r.run);
+		const Survivors vector = run_grid(params, ix0, iz0, reach, r.run, r.rows);
 		EXPECT_EQ(vector.runs, portable.runs);
 		EXPECT_EQ(vector.sums, portable.sums);
 		EXPECT_EQ(vector.x_bits, portable.x_bits);
@@ -209,10 +217,12 @@ TEST(GrassVectorPath, CellTestsMatchOverManyCentres) {
 			const int32_t ix0 = int32_t(std::floor(ox / cell));
 			const int32_t iz0 = int32_t(std::floor(oz / cell));
 			SCOPED_TRACE(testing::Message() << "centre " << ox << ", " << oz << " cell " << cell << " patch scale " << params.patch_scale);
+			// Whole rows, as many to a call as fit.
+			const int32_t width = 2 * reach + 1;
 			paths.set(false);
-			const Survivors portable = run_grid(params, ix0, iz0, reach, 256);
+			const Survivors portable = run_grid(params, ix0, iz0, reach, width, 256 / width);
 			paths.set(true);
-			const Survivors vector = run_grid(params, ix0, iz0, reach, 256);
+			const Survivors vector = run_grid(params, ix0, iz0, reach, width, 256 / width);
 			EXPECT_EQ(vector.runs, portable.runs);
 			EXPECT_EQ(vector.sums, portable.sums);
 			EXPECT_EQ(vector.x_bits, portable.x_bits);
