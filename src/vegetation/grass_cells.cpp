@@ -6,14 +6,20 @@
 namespace godot {
 namespace veg {
 
-GrassCells::GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach) :
+GrassCells::GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, bool p_scalar) :
 		params(p_params),
 		seed_sum(p_params.seed * HASH_MUL_SEED),
-		vector(use_avx2()),
 		coarse_lattice(p_params.seed + GRASS_STREAM_COARSE_NOISE),
 		fine_lattice(p_params.seed + GRASS_STREAM_FINE_NOISE) {
-	if (vector) {
-		// The vector path hashes the lattice points where it needs them.
+	if (!p_scalar) {
+		if (use_avx2()) {
+			path = PATH_AVX2;
+		} else if (BRINDORF2_HAVE_SSE2_PATHS) {
+			path = PATH_SSE2;
+		}
+	}
+	if (path != PATH_SCALAR) {
+		// The vector paths hash the lattice points where they need them.
 		return;
 	}
 	// Both patch octaves sample a lattice of a few points per axis over the
@@ -35,11 +41,27 @@ GrassCells::GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p
 
 int32_t GrassCells::run(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {
 #if BRINDORF2_HAVE_AVX2_PATHS
-	if (vector) {
+	if (path == PATH_AVX2) {
 		return grass_cells_avx2(params, p_i, p_rows, p_k0, p_count, r_sum, r_x, r_z);
 	}
 #endif
 	return _run_portable(p_i, p_rows, p_k0, p_count, r_sum, r_x, r_z);
+}
+
+void GrassCells::_density_scalar(int32_t p_count, const uint32_t *p_sum, const float *p_x, const float *p_z, int32_t *r_keep) const {
+	const float patch_scale = params.patch_scale;
+	const float density = params.density;
+	for (int32_t n = 0; n < p_count; n++) {
+		const float xs = p_x[n] / patch_scale;
+		const float zs = p_z[n] / patch_scale;
+		const float coarse = coarse_lattice.sample(noise_axis(xs), noise_axis(zs));
+		const float fine = fine_lattice.sample(noise_axis(4.0f * xs), noise_axis(4.0f * zs));
+		float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
+		// Clamped to [0, 1]; NaN stays NaN (and then passes).
+		t = t < 0.0f ? 0.0f : t;
+		t = t > 1.0f ? 1.0f : t;
+		r_keep[n] = !(grass_stream(p_sum[n], GRASS_STREAM_DENSITY) > t * density);
+	}
 }
 
 int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {
@@ -47,8 +69,6 @@ int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int
 	const float center_x = params.center_x;
 	const float center_z = params.center_z;
 	const float radius_sq = params.radius_sq;
-	const float patch_scale = params.patch_scale;
-	const float density = params.density;
 
 	// The cells go through the tests in stages, each stage a tight loop
 	// without data-dependent branches: whether a candidate passes the
@@ -56,7 +76,7 @@ int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int
 	// the long noise computation of the cells behind it. Every test is a pure
 	// function of the cell, so the stages decide exactly what the cell-by-cell
 	// order would.
-	int32_t keep[RUN];
+	int32_t keep[RUN + 4];
 
 	// Stage 1, position and radius test: two hashes and a squared distance. A
 	// NaN distance is not "greater", so it passes, as in the cell-by-cell
@@ -95,17 +115,15 @@ int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int
 
 	// Stage 2, patch noise and density test: two octaves of value noise, the
 	// fine one at four times the frequency.
-	for (int32_t n = 0; n < inside; n++) {
-		const float xs = r_x[n] / patch_scale;
-		const float zs = r_z[n] / patch_scale;
-		const float coarse = coarse_lattice.sample(noise_axis(xs), noise_axis(zs));
-		const float fine = fine_lattice.sample(noise_axis(4.0f * xs), noise_axis(4.0f * zs));
-		float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
-		// Clamped to [0, 1]; NaN stays NaN (and then passes).
-		t = t < 0.0f ? 0.0f : t;
-		t = t > 1.0f ? 1.0f : t;
-		keep[n] = !(grass_stream(r_sum[n], GRASS_STREAM_DENSITY) > t * density);
+#if BRINDORF2_HAVE_SSE2_PATHS
+	if (path == PATH_SSE2) {
+		grass_density_sse2(params, inside, r_sum, r_x, r_z, keep);
+	} else {
+		_density_scalar(inside, r_sum, r_x, r_z, keep);
 	}
+#else
+	_density_scalar(inside, r_sum, r_x, r_z, keep);
+#endif
 	int32_t dense = 0;
 	for (int32_t n = 0; n < inside; n++) {
 		r_sum[dense] = r_sum[n];

@@ -11,6 +11,13 @@
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
+// The baseline vector unit of x86-64 (and of x86 builds that ask for it).
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define BRINDORF2_HAVE_SSE2_PATHS 1
+#else
+#define BRINDORF2_HAVE_SSE2_PATHS 0
+#endif
+
 namespace godot {
 namespace veg {
 
@@ -54,19 +61,34 @@ public:
 	// Entries the output arrays need: a vector path writes whole vectors.
 	static constexpr int32_t OUT_SIZE = RUN + 8;
 
+	// The code that tests the cells: plain scalar code with lattice tables
+	// (every processor), the same with the noise four cells at a time on the
+	// baseline x86-64 vector unit, or eight cells at a time with AVX2.
+	enum Path {
+		PATH_SCALAR,
+		PATH_SSE2,
+		PATH_AVX2,
+	};
+
 private:
 	GrassCellParams params;
 	uint32_t seed_sum = 0;
-	bool vector = false;
+	Path path = PATH_SCALAR;
 	LatticeTable coarse_lattice;
 	LatticeTable fine_lattice;
 
+	// The noise and density test of p_count cells: r_keep[n] is 1 where cell
+	// n passes, else 0.
+	void _density_scalar(int32_t p_count, const uint32_t *p_sum, const float *p_x, const float *p_z, int32_t *r_keep) const;
 	int32_t _run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
 
 public:
 	// Prepares the tests for the grid of cells [p_ix0 - p_reach, p_ix0 + p_reach]
-	// x [p_iz0 - p_reach, p_iz0 + p_reach].
-	GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach);
+	// x [p_iz0 - p_reach, p_iz0 + p_reach], on the fastest path the processor
+	// allows, or on the scalar one when p_scalar is true (tests compare them).
+	GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, bool p_scalar = false);
+
+	Path get_path() const { return path; }
 
 	// Tests cells (i, p_k0) to (i, p_k0 + p_count - 1) of the p_rows rows
 	// i = p_i to p_i + p_rows - 1 (p_rows * p_count at most RUN) and writes
@@ -75,6 +97,13 @@ public:
 	// many passed.
 	int32_t run(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const;
 };
+
+#if BRINDORF2_HAVE_SSE2_PATHS
+// The noise and density test of the cells inside the disc, four at a time:
+// r_keep[n] is 1 where cell n passes, else 0. Reads and writes whole groups
+// of four, up to 3 entries past p_count.
+void grass_density_sse2(const GrassCellParams &p_params, int32_t p_count, const uint32_t *p_sum, const float *p_x, const float *p_z, int32_t *r_keep);
+#endif
 
 #if BRINDORF2_HAVE_AVX2_PATHS
 // GrassCells::run on eight cells at a time; the same bits.

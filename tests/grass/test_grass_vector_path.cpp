@@ -1,5 +1,6 @@
-// The vector path of the grass carpet's per-cell tests against the portable one, bit for bit,
-// over varied grids and tuning, and a whole rebuild with a scatter on both paths.
+// The paths of the grass carpet's per-cell tests (scalar, baseline x86-64 vectors, AVX2) against
+// each other and the cell-by-cell formulas, bit for bit, over varied grids and tuning; and a whole
+// rebuild with a scatter with and without AVX2.
 #include "grass_reference.hpp"
 #include "host_env.hpp"
 
@@ -51,8 +52,8 @@ struct Survivors {
 };
 
 // Runs of p_run cells along z; rows that fit whole into a run go p_rows to a run.
-Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows = 1) {
-	const veg::GrassCells cells(p_params, p_ix0, p_iz0, p_reach);
+Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, bool p_scalar) {
+	const veg::GrassCells cells(p_params, p_ix0, p_iz0, p_reach, p_scalar);
 	Survivors out;
 	uint32_t sum[veg::GrassCells::OUT_SIZE];
 	float x[veg::GrassCells::OUT_SIZE];
@@ -107,13 +108,49 @@ Survivors reference_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, in
 	return out;
 }
 
+void expect_same(const Survivors &p_actual, const Survivors &p_expected, const char *p_what) {
+	SCOPED_TRACE(p_what);
+	EXPECT_EQ(p_actual.sums, p_expected.sums);
+	EXPECT_EQ(p_actual.x_bits, p_expected.x_bits);
+	EXPECT_EQ(p_actual.z_bits, p_expected.z_bits);
+}
+
+// Runs the grid on every path this processor has and expects the same survivors from each, and
+// (when asked) the ones the cell-by-cell formulas give. Returns how many survived.
+int64_t compare_paths(VectorPaths &r_paths, const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, bool p_reference) {
+	const Survivors scalar = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, true);
+	r_paths.set(false);
+	const Survivors baseline = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, false);
+	expect_same(baseline, scalar, "baseline path against the scalar one");
+	EXPECT_EQ(baseline.runs, scalar.runs);
+	r_paths.set(true);
+	if (r_paths.available()) {
+		const Survivors avx2 = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, false);
+		expect_same(avx2, scalar, "AVX2 path against the scalar one");
+		EXPECT_EQ(avx2.runs, scalar.runs);
+	}
+	if (p_reference) {
+		expect_same(scalar, reference_grid(p_params, p_ix0, p_iz0, p_reach), "scalar path against the formulas");
+	}
+	return int64_t(scalar.sums.size());
+}
+
 } // namespace
 
-TEST(GrassVectorPath, CellTestsMatchThePortablePathBitForBit) {
+TEST(GrassVectorPath, EveryPathSelectsItself) {
 	VectorPaths paths;
-	if (!paths.available()) {
-		GTEST_SKIP() << "no vector path on this processor";
+	const veg::GrassCellParams params;
+	EXPECT_EQ(veg::GrassCells(params, 0, 0, 4, true).get_path(), veg::GrassCells::PATH_SCALAR);
+	paths.set(false);
+	EXPECT_EQ(veg::GrassCells(params, 0, 0, 4).get_path(), BRINDORF2_HAVE_SSE2_PATHS ? veg::GrassCells::PATH_SSE2 : veg::GrassCells::PATH_SCALAR);
+	paths.set(true);
+	if (paths.available()) {
+		EXPECT_EQ(veg::GrassCells(params, 0, 0, 4).get_path(), veg::GrassCells::PATH_AVX2);
 	}
+}
+
+TEST(GrassVectorPath, CellTestsMatchOnEveryPathBitForBit) {
+	VectorPaths paths;
 	struct Row {
 		const char *name;
 		float center_x, center_z; // the grid is centred on the cell of this point
@@ -171,20 +208,7 @@ TEST(GrassVectorPath, CellTestsMatchThePortablePathBitForBit) {
 		const int32_t ix0 = int32_t(ix0_f);
 		const int32_t iz0 = int32_t(iz0_f);
 
-		paths.set(false);
-		const Survivors portable = run_grid(params, ix0, iz0, reach, r.run, r.rows);
-		paths.set(true);
-		const Survivors vector = run_grid(params, ix0, iz0, reach, r.run, r.rows);
-		EXPECT_EQ(vector.runs, portable.runs);
-		EXPECT_EQ(vector.sums, portable.sums);
-		EXPECT_EQ(vector.x_bits, portable.x_bits);
-		EXPECT_EQ(vector.z_bits, portable.z_bits);
-
-		const Survivors reference = reference_grid(params, ix0, iz0, reach);
-		EXPECT_EQ(portable.sums, reference.sums);
-		EXPECT_EQ(portable.x_bits, reference.x_bits);
-		EXPECT_EQ(portable.z_bits, reference.z_bits);
-		survivors += int64_t(portable.sums.size());
+		survivors += compare_paths(paths, params, ix0, iz0, reach, r.run, r.rows, true);
 	}
 	// The cases keep enough cells to mean something.
 	EXPECT_GT(survivors, 20000);
@@ -192,9 +216,6 @@ TEST(GrassVectorPath, CellTestsMatchThePortablePathBitForBit) {
 
 TEST(GrassVectorPath, CellTestsMatchOverManyCentres) {
 	VectorPaths paths;
-	if (!paths.available()) {
-		GTEST_SKIP() << "no vector path on this processor";
-	}
 	// Centres on a spread of signs and magnitudes, some exactly on cell and lattice
 	// boundaries, with cell sizes, patch scales and seeds varied together.
 	const float cells[] = { 1.4f, 0.8f, 1.0f, 2.5f, 0.3f };
@@ -219,15 +240,7 @@ TEST(GrassVectorPath, CellTestsMatchOverManyCentres) {
 			SCOPED_TRACE(testing::Message() << "centre " << ox << ", " << oz << " cell " << cell << " patch scale " << params.patch_scale);
 			// Whole rows, as many to a call as fit.
 			const int32_t width = 2 * reach + 1;
-			paths.set(false);
-			const Survivors portable = run_grid(params, ix0, iz0, reach, width, 256 / width);
-			paths.set(true);
-			const Survivors vector = run_grid(params, ix0, iz0, reach, width, 256 / width);
-			EXPECT_EQ(vector.runs, portable.runs);
-			EXPECT_EQ(vector.sums, portable.sums);
-			EXPECT_EQ(vector.x_bits, portable.x_bits);
-			EXPECT_EQ(vector.z_bits, portable.z_bits);
-			survivors += int64_t(portable.sums.size());
+			survivors += compare_paths(paths, params, ix0, iz0, reach, width, 256 / width, false);
 			n++;
 		}
 	}
