@@ -25,23 +25,22 @@ constexpr float TAU_F = 6.2831855f;
 
 } // namespace
 
-// Basis(Vector3(0, 1, 0), p_yaw) * Basis(Vector3(1, 0, 0), p_tilt), row
-// after row, for a yaw in [0, 2*pi) and a tilt in [-1/8, 1/8). The engine's
-// axis-angle and product formulas are worked out for these two axes: every
-// term they add is a product with an exact 0 or 1, so what is left gives
-// the same bits (zeros included; cos of either angle is never 0, the tilt's
-// is positive and sin(yaw) is never -0), with a tenth of the operations.
-void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
-	const float c = Math::cos(p_yaw);
-	const float s = Math::sin(p_yaw);
-	const float c2 = Math::cos(p_tilt);
-	const float s2 = Math::sin(p_tilt);
-	const float yc = 0.0f + c;
-	const float ys = 0.0f + s;
-	const float yn = 0.0f - s;
-	const float xc = 0.0f + c2;
-	const float xs = 0.0f + s2;
-	const float xn = 0.0f - s2;
+namespace {
+
+// Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt), row after
+// row, from the cosine and sine of a yaw in [0, 2*pi) (p_c, p_s) and of a
+// tilt in [-1/8, 1/8) (p_c2, p_s2). The engine's axis-angle and product
+// formulas are worked out for these two axes: every term they add is a
+// product with an exact 0 or 1, so what is left gives the same bits (zeros
+// included; cos of either angle is never 0, the tilt's is positive and
+// sin(yaw) is never -0), with a tenth of the operations.
+inline void blade_basis_from(float p_c, float p_s, float p_c2, float p_s2, float *r_m) {
+	const float yc = 0.0f + p_c;
+	const float ys = 0.0f + p_s;
+	const float yn = 0.0f - p_s;
+	const float xc = 0.0f + p_c2;
+	const float xs = 0.0f + p_s2;
+	const float xn = 0.0f - p_s2;
 	r_m[0] = yc;
 	r_m[1] = 0.0f + xs * ys;
 	r_m[2] = xc * ys;
@@ -51,6 +50,13 @@ void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
 	r_m[6] = yn;
 	r_m[7] = 0.0f + xs * yc;
 	r_m[8] = xc * yc;
+}
+
+} // namespace
+
+// The blade's rotation (see blade_basis_from).
+void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
+	blade_basis_from(Math::cos(p_yaw), Math::sin(p_yaw), Math::cos(p_tilt), Math::sin(p_tilt), r_m);
 }
 
 namespace {
@@ -202,6 +208,10 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	float run_scale[RUN];
 	float run_custom_0[RUN];
 	float run_custom_1[RUN];
+	float run_cos_yaw[RUN];
+	float run_sin_yaw[RUN];
+	float run_cos_tilt[RUN];
+	float run_sin_tilt[RUN];
 	const float scale_span = scale_max - scale_min;
 
 	int32_t placed = 0;
@@ -259,13 +269,22 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 				run_custom_1[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_1);
 			}
 
+			// The sines and cosines of the angles, the calls back to back: none
+			// waits for another's result.
+			for (int32_t n = 0; n < accepted; n++) {
+				run_cos_yaw[n] = Math::cos(run_yaw[n]);
+				run_sin_yaw[n] = Math::sin(run_yaw[n]);
+				run_cos_tilt[n] = Math::cos(run_tilt[n]);
+				run_sin_tilt[n] = Math::sin(run_tilt[n]);
+			}
+
 			// The blades: turned about the vertical by yaw after being tilted
 			// about their own X axis, then scaled uniformly.
 			float *r = out + int64_t(placed) * INSTANCE_FLOATS;
 			for (int32_t n = 0; n < accepted; n++, r += INSTANCE_FLOATS) {
 				const float s = run_scale[n];
 				float m[9];
-				blade_basis(run_yaw[n], run_tilt[n], m);
+				blade_basis_from(run_cos_yaw[n], run_sin_yaw[n], run_cos_tilt[n], run_sin_tilt[n], m);
 				r[0] = m[0] * s;
 				r[1] = m[1] * s;
 				r[2] = m[2] * s;
