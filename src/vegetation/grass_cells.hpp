@@ -58,7 +58,8 @@ class GrassCells {
 public:
 	// Longest run of cells one call takes.
 	static constexpr int32_t RUN = 256;
-	// Entries the output arrays need: a vector path writes whole vectors.
+	// Entries the arrays need: the vector paths read and write whole vectors
+	// past the cells of a run.
 	static constexpr int32_t OUT_SIZE = RUN + 8;
 
 	// The code that tests the cells: plain scalar code with lattice tables

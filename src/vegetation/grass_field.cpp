@@ -200,9 +200,11 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	// the cheap tests first (see GrassCells); only the survivors, in visiting
 	// order, meet the scatter and take slots.
 	constexpr int32_t RUN = veg::GrassCells::RUN;
-	uint32_t run_sum[veg::GrassCells::OUT_SIZE];
-	float run_x[veg::GrassCells::OUT_SIZE];
-	float run_z[veg::GrassCells::OUT_SIZE];
+	// Zeroed once: the vector paths read whole vectors past the cells of a
+	// run, and those lanes, though dropped, should not see stale stack.
+	uint32_t run_sum[veg::GrassCells::OUT_SIZE] = {};
+	float run_x[veg::GrassCells::OUT_SIZE] = {};
+	float run_z[veg::GrassCells::OUT_SIZE] = {};
 	float run_yaw[RUN];
 	float run_tilt[RUN];
 	float run_scale[RUN];

@@ -55,9 +55,9 @@ struct Survivors {
 Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, bool p_scalar) {
 	const veg::GrassCells cells(p_params, p_ix0, p_iz0, p_reach, p_scalar);
 	Survivors out;
-	uint32_t sum[veg::GrassCells::OUT_SIZE];
-	float x[veg::GrassCells::OUT_SIZE];
-	float z[veg::GrassCells::OUT_SIZE];
+	uint32_t sum[veg::GrassCells::OUT_SIZE] = {};
+	float x[veg::GrassCells::OUT_SIZE] = {};
+	float z[veg::GrassCells::OUT_SIZE] = {};
 	const int32_t k_end = p_iz0 + p_reach;
 	const int32_t i_end = p_ix0 + p_reach;
 	const int32_t rows_per_run = 2 * p_reach + 1 <= p_run ? p_rows : 1;
