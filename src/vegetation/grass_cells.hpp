@@ -1,7 +1,7 @@
 // The cheap per-cell tests of the grass carpet: the candidate's position and
-// radius test, then the patch noise and the density test. A run of cells along
-// z goes in; the cells that pass come out packed, in visiting order, for the
-// scatter's tests and the blade records.
+// radius test, then the patch noise and the density test. A run of cells (a
+// piece of a row, or a few whole rows) goes in; the cells that pass come out
+// packed, in visiting order, for the scatter's tests and the blade records.
 
 #pragma once
 

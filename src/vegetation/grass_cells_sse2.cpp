@@ -23,7 +23,7 @@ inline __m128i mul32(__m128i p_a, __m128i p_b) {
 }
 
 // p_mask ? p_b : p_a, lane by lane.
-inline __m128 select(__m128 p_mask, __m128 p_a, __m128 p_b) {
+inline __m128 blend4(__m128 p_mask, __m128 p_a, __m128 p_b) {
 	return _mm_or_ps(_mm_and_ps(p_mask, p_b), _mm_andnot_ps(p_mask, p_a));
 }
 
@@ -51,7 +51,7 @@ inline Axis4 noise_axis4(__m128 p_v) {
 	// Step down where truncation went up, for small magnitudes only.
 	const __m128 up = _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), p_v), small);
 	i = _mm_add_epi32(i, _mm_castps_si128(up));
-	const __m128 f = select(small, _mm_sub_ps(p_v, p_v), _mm_sub_ps(p_v, _mm_cvtepi32_ps(i)));
+	const __m128 f = blend4(small, _mm_sub_ps(p_v, p_v), _mm_sub_ps(p_v, _mm_cvtepi32_ps(i)));
 	Axis4 a;
 	a.index = i;
 	a.weight = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_add_ps(f, f)), _mm_mul_ps(f, f));
@@ -93,8 +93,8 @@ void grass_density_sse2(const GrassCellParams &p_params, int32_t p_count, const 
 		const __m128 fine = value_noise4(noise_axis4(_mm_mul_ps(four, xs)), noise_axis4(_mm_mul_ps(four, zs)), fine_seed);
 		__m128 t = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.75f), coarse), _mm_mul_ps(_mm_set1_ps(0.25f), fine)), _mm_set1_ps(0.25f)), _mm_set1_ps(1.8f));
 		// Clamped to [0, 1] by compare and select; NaN stays NaN.
-		t = select(_mm_cmplt_ps(t, zero), t, zero);
-		t = select(_mm_cmpgt_ps(t, one), t, one);
+		t = blend4(_mm_cmplt_ps(t, zero), t, zero);
+		t = blend4(_mm_cmpgt_ps(t, one), t, one);
 		const __m128 dense = _mm_cmpngt_ps(hash_finish4(_mm_add_epi32(sum, offset_density)), _mm_mul_ps(t, density));
 		_mm_storeu_si128(reinterpret_cast<__m128i *>(r_keep + n), _mm_and_si128(_mm_castps_si128(dense), _mm_set1_epi32(1)));
 	}
