@@ -13,50 +13,34 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vegetation/lattice_table.hpp"
+#include "vegetation/grass_cells.hpp"
 #include "vegetation/scatter_random.hpp"
 
 namespace godot {
 
 namespace {
 
-// Offsets of the per-cell hash streams from the field's seed.
-enum Stream : uint32_t {
-	STREAM_X = 0, // position inside the cell along x
-	STREAM_Z = 1, // position inside the cell along z
-	STREAM_DENSITY = 2,
-	STREAM_YAW = 3,
-	STREAM_SCALE = 4,
-	STREAM_COARSE_NOISE = 5, // seed of the coarse patch octave, not a stream
-	STREAM_TILT = 6,
-	STREAM_CUSTOM_0 = 7,
-	STREAM_CUSTOM_1 = 8,
-	STREAM_FINE_NOISE = 9, // seed of the fine patch octave, not a stream
-	STREAM_BIOME = 11,
-};
-
 // 2*pi rounded to single precision (0x40C90FDB).
 constexpr float TAU_F = 6.2831855f;
 
 } // namespace
 
-// Basis(Vector3(0, 1, 0), p_yaw) * Basis(Vector3(1, 0, 0), p_tilt), row
-// after row, for a yaw in [0, 2*pi) and a tilt in [-1/8, 1/8). The engine's
-// axis-angle and product formulas are worked out for these two axes: every
-// term they add is a product with an exact 0 or 1, so what is left gives
-// the same bits (zeros included; cos of either angle is never 0, the tilt's
-// is positive and sin(yaw) is never -0), with a tenth of the operations.
-void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
-	const float c = Math::cos(p_yaw);
-	const float s = Math::sin(p_yaw);
-	const float c2 = Math::cos(p_tilt);
-	const float s2 = Math::sin(p_tilt);
-	const float yc = 0.0f + c;
-	const float ys = 0.0f + s;
-	const float yn = 0.0f - s;
-	const float xc = 0.0f + c2;
-	const float xs = 0.0f + s2;
-	const float xn = 0.0f - s2;
+namespace {
+
+// Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt), row after
+// row, from the cosine and sine of a yaw in [0, 2*pi) (p_c, p_s) and of a
+// tilt in [-1/8, 1/8) (p_c2, p_s2). The engine's axis-angle and product
+// formulas are worked out for these two axes: every term they add is a
+// product with an exact 0 or 1, so what is left gives the same bits (zeros
+// included; cos of either angle is never 0, the tilt's is positive and
+// sin(yaw) is never -0), with a tenth of the operations.
+inline void blade_basis_from(float p_c, float p_s, float p_c2, float p_s2, float *r_m) {
+	const float yc = 0.0f + p_c;
+	const float ys = 0.0f + p_s;
+	const float yn = 0.0f - p_s;
+	const float xc = 0.0f + p_c2;
+	const float xs = 0.0f + p_s2;
+	const float xn = 0.0f - p_s2;
 	r_m[0] = yc;
 	r_m[1] = 0.0f + xs * ys;
 	r_m[2] = xc * ys;
@@ -66,6 +50,13 @@ void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
 	r_m[6] = yn;
 	r_m[7] = 0.0f + xs * yc;
 	r_m[8] = xc * yc;
+}
+
+} // namespace
+
+// The blade's rotation (see blade_basis_from).
+void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
+	blade_basis_from(Math::cos(p_yaw), Math::sin(p_yaw), Math::cos(p_tilt), Math::sin(p_tilt), r_m);
 }
 
 namespace {
@@ -195,111 +186,59 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 	const bool biome_test = filter && biome >= 0;
 	const bool biome_high = biome == 1;
 
-	const float radius_sq = radius * radius;
-	const uint32_t seed_u = uint32_t(seed);
-	const uint32_t coarse_seed = seed_u + STREAM_COARSE_NOISE;
-	const uint32_t fine_seed = seed_u + STREAM_FINE_NOISE;
-	// hash2i is linear in its seed before mixing: the stream of offset n
-	// adds n times the seed multiplier to the cell's sum.
-	const uint32_t seed_sum = seed_u * veg::HASH_MUL_SEED;
-	auto stream = [](uint32_t p_sum, uint32_t p_offset) {
-		return veg::hash_finish(p_sum + p_offset * veg::HASH_MUL_SEED);
-	};
+	veg::GrassCellParams params;
+	params.cell = cell;
+	params.center_x = p_center.x;
+	params.center_z = p_center.z;
+	params.radius_sq = radius * radius;
+	params.patch_scale = patch_scale;
+	params.density = density;
+	params.seed = uint32_t(seed);
+	const veg::GrassCells cells(params, p_ix0, p_iz0, p_reach);
 
-	// Each run of cells along z goes through the cheap tests in stages, each
-	// stage a tight loop without data-dependent branches: whether a candidate
-	// passes the density test is a coin toss, and a mispredicted branch would
-	// throw away the long noise computation of the cells behind it. Every
-	// test is a pure function of the cell, so the stages decide exactly what
-	// the cell-by-cell order would; only the survivors, in visiting order,
-	// meet the scatter and take slots.
-	constexpr int32_t RUN = 256;
-	uint32_t run_sum[RUN];
-	float run_x[RUN];
-	float run_z[RUN];
-	int32_t keep[RUN]; // per-cell verdicts of stages 1 and 2
-
-	// Both patch octaves sample a lattice of a few points per axis over the
-	// whole grid: hash its points once per rebuild instead of four times per
-	// cell. The grid's cells lie in [(i0 - R) * cell, (i0 + R + 1) * cell]
-	// on each axis; a sample that still falls outside the table (rounding)
-	// is hashed as before, so the table changes no value.
-	veg::LatticeTable coarse_lattice{ coarse_seed };
-	veg::LatticeTable fine_lattice{ fine_seed };
-	{
-		const double c = double(cell);
-		const double ps = double(patch_scale);
-		const double lo_x = (double(p_ix0) - double(p_reach)) * c / ps;
-		const double hi_x = (double(p_ix0) + double(p_reach) + 1.0) * c / ps;
-		const double lo_z = (double(p_iz0) - double(p_reach)) * c / ps;
-		const double hi_z = (double(p_iz0) + double(p_reach) + 1.0) * c / ps;
-		// A table is worth it while it has fewer points than the grid has cells.
-		const size_t cells = size_t(2 * int64_t(p_reach) + 1) * size_t(2 * int64_t(p_reach) + 1);
-		coarse_lattice.cover(std::fmin(lo_x, hi_x), std::fmax(lo_x, hi_x), std::fmin(lo_z, hi_z), std::fmax(lo_z, hi_z), cells / 4);
-		fine_lattice.cover(4.0 * std::fmin(lo_x, hi_x), 4.0 * std::fmax(lo_x, hi_x), 4.0 * std::fmin(lo_z, hi_z), 4.0 * std::fmax(lo_z, hi_z), cells / 4);
-	}
+	// Each run of cells (a piece of a row, or a few whole rows) goes through
+	// the cheap tests first (see GrassCells); only the survivors, in visiting
+	// order, meet the scatter and take slots.
+	constexpr int32_t RUN = veg::GrassCells::RUN;
+	// Zeroed once: the vector paths read whole vectors past the cells of a
+	// run, and those lanes, though dropped, should not see stale stack.
+	uint32_t run_sum[veg::GrassCells::OUT_SIZE] = {};
+	float run_x[veg::GrassCells::OUT_SIZE] = {};
+	float run_z[veg::GrassCells::OUT_SIZE] = {};
+	float run_yaw[RUN];
+	float run_tilt[RUN];
+	float run_scale[RUN];
+	float run_custom_0[RUN];
+	float run_custom_1[RUN];
+	float run_cos_yaw[RUN];
+	float run_sin_yaw[RUN];
+	float run_cos_tilt[RUN];
+	float run_sin_tilt[RUN];
+	const float scale_span = scale_max - scale_min;
 
 	int32_t placed = 0;
 	// Ends inclusive; the range check in rebuild keeps them in 32 bits.
 	const int32_t k_end = p_iz0 + p_reach;
-	for (int32_t i = p_ix0 - p_reach; i <= p_ix0 + p_reach; i++) {
-		const uint32_t row_sum = uint32_t(i) * veg::HASH_MUL_X + seed_sum;
-		const float fi = float(i);
+	// Rows shorter than a run go several to a run.
+	const int32_t width = 2 * p_reach + 1;
+	const int32_t rows_per_run = std::max(1, RUN / width);
+	const int32_t i_end = p_ix0 + p_reach;
+	for (int32_t i = p_ix0 - p_reach; i <= i_end; i += rows_per_run) {
+		const int32_t rows = int32_t(std::min<int64_t>(rows_per_run, int64_t(i_end) - i + 1));
 		for (int32_t k0 = p_iz0 - p_reach; k0 <= k_end; k0 += RUN) {
 			const int32_t count = int32_t(std::min<int64_t>(RUN, int64_t(k_end) - k0 + 1));
+			const int32_t dense = cells.run(i, rows, k0, count, run_sum, run_x, run_z);
 
-			// Stage 1, position and radius test: two hashes and a squared
-			// distance. A NaN distance is not "greater", so it passes, as in
-			// the cell-by-cell test. Every cell is worked out (the loop
-			// vectorises, each lane doing the scalar operations), then the
-			// kept ones are packed to the front in order.
-			for (int32_t n = 0; n < count; n++) {
-				const int32_t k = k0 + n;
-				const uint32_t sum = row_sum + uint32_t(k) * veg::HASH_MUL_Z;
-				const float x = (fi + stream(sum, STREAM_X)) * cell;
-				const float z = (float(k) + stream(sum, STREAM_Z)) * cell;
-				const float dx = x - p_center.x;
-				const float dz = z - p_center.z;
-				run_sum[n] = sum;
-				run_x[n] = x;
-				run_z[n] = z;
-				keep[n] = !(dx * dx + dz * dz > radius_sq);
-			}
-			int32_t inside = 0;
-			for (int32_t n = 0; n < count; n++) {
-				run_sum[inside] = run_sum[n];
-				run_x[inside] = run_x[n];
-				run_z[inside] = run_z[n];
-				inside += keep[n];
-			}
-
-			// Stage 2, patch noise and density test: two octaves of value
-			// noise, the fine one at four times the frequency.
-			for (int32_t n = 0; n < inside; n++) {
-				const float xs = run_x[n] / patch_scale;
-				const float zs = run_z[n] / patch_scale;
-				const float coarse = coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
-				const float fine = fine_lattice.sample(veg::noise_axis(4.0f * xs), veg::noise_axis(4.0f * zs));
-				float t = ((0.75f * coarse + 0.25f * fine) - 0.25f) * 1.8f;
-				// Clamped to [0, 1]; NaN stays NaN (and then passes).
-				t = t < 0.0f ? 0.0f : t;
-				t = t > 1.0f ? 1.0f : t;
-				keep[n] = !(stream(run_sum[n], STREAM_DENSITY) > t * density);
-			}
-			int32_t dense = 0;
-			for (int32_t n = 0; n < inside; n++) {
-				run_sum[dense] = run_sum[n];
-				run_x[dense] = run_x[n];
-				run_z[dense] = run_z[n];
-				dense += keep[n];
-			}
-
-			// Stage 3, in visiting order: the scatter's tests, then a slot.
-			for (int32_t n = 0; n < dense; n++) {
-				const float x = run_x[n];
-				const float z = run_z[n];
-				const uint32_t sum = run_sum[n];
-				if (filter) {
+			// In visiting order: the scatter's tests, packing the accepted
+			// cells to the front. It stops once the slots left are filled, so
+			// the scatter sees exactly the cells the cell-by-cell walk shows it.
+			const int32_t room = p_capacity - placed;
+			int32_t accepted = 0;
+			if (filter) {
+				for (int32_t n = 0; n < dense && accepted < room; n++) {
+					const float x = run_x[n];
+					const float z = run_z[n];
+					const uint32_t sum = run_sum[n];
 					if (filter->is_excluded(x, z)) {
 						continue;
 					}
@@ -308,25 +247,50 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 						if (!biome_high) {
 							w = 1.0f - w;
 						}
-						if (stream(sum, STREAM_BIOME) > w) {
+						if (veg::grass_stream(sum, veg::GRASS_STREAM_BIOME) > w) {
 							continue;
 						}
 					}
+					run_sum[accepted] = sum;
+					run_x[accepted] = x;
+					run_z[accepted] = z;
+					accepted++;
 				}
+			} else {
+				accepted = std::min(dense, room);
+			}
 
-				// The blade: turned about the vertical by yaw after being
-				// tilted about its own X axis, then scaled uniformly.
-				const float yaw = stream(sum, STREAM_YAW) * TAU_F;
-				const float tilt = (stream(sum, STREAM_TILT) - 0.5f) * 0.25f;
-				const float s = stream(sum, STREAM_SCALE) * (scale_max - scale_min) + scale_min;
+			// The blades' random values, in a loop of their own that
+			// vectorises: yaw, tilt, scale and the two custom values.
+			for (int32_t n = 0; n < accepted; n++) {
+				const uint32_t sum = run_sum[n];
+				run_yaw[n] = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * TAU_F;
+				run_tilt[n] = (veg::grass_stream(sum, veg::GRASS_STREAM_TILT) - 0.5f) * 0.25f;
+				run_scale[n] = veg::grass_stream(sum, veg::GRASS_STREAM_SCALE) * scale_span + scale_min;
+				run_custom_0[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_0);
+				run_custom_1[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_1);
+			}
+
+			// The sines and cosines of the angles, the calls back to back: none
+			// waits for another's result.
+			for (int32_t n = 0; n < accepted; n++) {
+				run_cos_yaw[n] = Math::cos(run_yaw[n]);
+				run_sin_yaw[n] = Math::sin(run_yaw[n]);
+				run_cos_tilt[n] = Math::cos(run_tilt[n]);
+				run_sin_tilt[n] = Math::sin(run_tilt[n]);
+			}
+
+			// The blades: turned about the vertical by yaw after being tilted
+			// about their own X axis, then scaled uniformly.
+			float *r = out + int64_t(placed) * INSTANCE_FLOATS;
+			for (int32_t n = 0; n < accepted; n++, r += INSTANCE_FLOATS) {
+				const float s = run_scale[n];
 				float m[9];
-				blade_basis(yaw, tilt, m);
-
-				float *r = out + int64_t(placed) * INSTANCE_FLOATS;
+				blade_basis_from(run_cos_yaw[n], run_sin_yaw[n], run_cos_tilt[n], run_sin_tilt[n], m);
 				r[0] = m[0] * s;
 				r[1] = m[1] * s;
 				r[2] = m[2] * s;
-				r[3] = x;
+				r[3] = run_x[n];
 				r[4] = m[3] * s;
 				r[5] = m[4] * s;
 				r[6] = m[5] * s;
@@ -334,17 +298,16 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 				r[8] = m[6] * s;
 				r[9] = m[7] * s;
 				r[10] = m[8] * s;
-				r[11] = z;
-				r[12] = stream(sum, STREAM_CUSTOM_0);
-				r[13] = stream(sum, STREAM_CUSTOM_1);
+				r[11] = run_z[n];
+				r[12] = run_custom_0[n];
+				r[13] = run_custom_1[n];
 				r[14] = 0.0f;
 				r[15] = 0.0f;
-
-				placed++;
-				if (placed == p_capacity) {
-					// Out of slots: the rest of the grid is not visited.
-					return placed;
-				}
+			}
+			placed += accepted;
+			if (placed == p_capacity) {
+				// Out of slots: the rest of the grid is not visited.
+				return placed;
 			}
 		}
 	}

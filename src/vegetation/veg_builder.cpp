@@ -1,7 +1,11 @@
 #include "veg_builder.h"
 
+#include "vegetation/builder_avx2.hpp"
+#include "vegetation/simd_dispatch.hpp"
+
 #include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/core/error_macros.hpp>
+#include <godot_cpp/core/math.hpp>
 #include <godot_cpp/variant/basis.hpp>
 #include <godot_cpp/variant/string.hpp>
 #include <godot_cpp/variant/vector2i.hpp>
@@ -9,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using namespace godot;
@@ -97,10 +102,28 @@ struct ChunkRows {
 	int64_t key;
 	int32_t kx;
 	int32_t kz;
-	int64_t count;
 	PackedFloat32Array buffer;
-	float *cursor;
 };
+
+// A buffer of T left uninitialised: every element is written before it is read.
+template <class T>
+std::unique_ptr<T[]> scratch(int64_t p_count) {
+	return std::unique_ptr<T[]>(new T[(size_t)std::max<int64_t>(p_count, 1)]);
+}
+
+// How many placements the row pass handles per round: their sines and cosines are computed
+// first, into arrays that stay in the first-level cache.
+constexpr int64_t ROW_BATCH = 64;
+
+// Sine and cosine of the angles of p_count groups, by the same library calls as
+// Basis::set_axis_angle.
+void angle_sin_cos(const float *p_pts, int64_t p_count, float *r_cos, float *r_sin) {
+	for (int64_t g = 0; g < p_count; g++) {
+		const float a = p_pts[4 * g + 2];
+		r_cos[g] = Math::cos(a);
+		r_sin[g] = Math::sin(a);
+	}
+}
 
 } // namespace
 
@@ -113,79 +136,152 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	ERR_FAIL_COND_V_MSG(!(p_chunk > 0.0f) || !std::isfinite(p_chunk), result, "VegBuilder.buffers: the chunk size must be a positive finite number.");
 
 	const int64_t groups = p_pts.size() / 4;
+	if (groups == 0) {
+		return result;
+	}
 	const float *pts = p_pts.ptr();
+#if BRINDORF2_HAVE_AVX2_PATHS
+	const bool avx2 = veg::use_avx2();
+	const int64_t vector_groups = avx2 ? (groups & ~INT64_C(7)) : 0;
+#endif
 
-	// First pass: the chunk of every plant and the size of every chunk, so each buffer is
-	// allocated once at its final size and the rows are written straight into it. Plants find
-	// their chunk through a hash table; the chunks are put in key order once, at the end (a
-	// balanced tree per plant costs more than the rest of the work together).
-	SlotTable table;
-	std::vector<ChunkRows> slots;
-	std::vector<int32_t> slot_of((size_t)groups);
-	int32_t last_slot = -1;
-	int64_t last_key = 0;
+	// First pass: the chunk of every plant.
+	std::unique_ptr<int32_t[]> kxs = scratch<int32_t>(groups);
+	std::unique_ptr<int32_t[]> kzs = scratch<int32_t>(groups);
+	std::unique_ptr<uint8_t[]> has_chunk = scratch<uint8_t>(groups);
+	int64_t g = 0;
+#if BRINDORF2_HAVE_AVX2_PATHS
+	veg::builder::chunk_indices(pts, vector_groups, p_chunk, kxs.get(), kzs.get(), has_chunk.get());
+	g = vector_groups;
+#endif
+	for (; g < groups; g++) {
+		has_chunk[g] = chunk_index(pts[4 * g], p_chunk, kxs[g]) && chunk_index(pts[4 * g + 1], p_chunk, kzs[g]);
+	}
+
 	int64_t skipped = 0;
-	for (int64_t g = 0; g < groups; g++) {
-		int32_t kx, kz;
-		if (!chunk_index(pts[4 * g], p_chunk, kx) || !chunk_index(pts[4 * g + 1], p_chunk, kz)) {
-			slot_of[(size_t)g] = -1;
+	int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_z = INT32_MAX, max_z = INT32_MIN;
+	for (g = 0; g < groups; g++) {
+		if (!has_chunk[g]) {
 			skipped++;
 			continue;
 		}
-		// Neighbouring placements often share a chunk: reuse the last lookup when they do.
-		const int64_t key = chunk_key(kx, kz);
-		if (last_slot < 0 || key != last_key) {
-			last_slot = table.find_or_insert(key, (int32_t)slots.size());
-			if (last_slot == (int32_t)slots.size()) {
-				slots.push_back({ key, kx, kz, 0, PackedFloat32Array(), nullptr });
-			}
-			last_key = key;
-		}
-		slot_of[(size_t)g] = last_slot;
-		slots[(size_t)last_slot].count++;
+		min_x = std::min(min_x, kxs[g]);
+		max_x = std::max(max_x, kxs[g]);
+		min_z = std::min(min_z, kzs[g]);
+		max_z = std::max(max_z, kzs[g]);
 	}
-
 	if (skipped > 0) {
 		ERR_PRINT(String("VegBuilder.buffers: skipped ") + itos(skipped) + " placement(s) whose chunk is not a number or lies outside the 32-bit range.");
 	}
-
-	for (ChunkRows &slot : slots) {
-		slot.buffer.resize(slot.count * 12);
-		slot.cursor = slot.buffer.ptrw();
+	if (skipped == groups) {
+		return result;
 	}
 
-	// Second pass: M = T * part, where T turns the plant by its angle about +Y, scales it
+	// Second pass: the slot of every plant's chunk and the size of every chunk, so each buffer
+	// is allocated once at its final size and the rows are written straight into it. Slots are
+	// numbered as chunks are first met; they are put in key order once, at the end.
+	std::vector<ChunkRows> slots;
+	std::vector<int64_t> counts;
+	std::unique_ptr<int32_t[]> slot_of = scratch<int32_t>(groups);
+	auto new_slot = [&](int32_t p_kx, int32_t p_kz) {
+		slots.push_back({ chunk_key(p_kx, p_kz), p_kx, p_kz, PackedFloat32Array() });
+		counts.push_back(0);
+		return (int32_t)slots.size() - 1;
+	};
+	const int64_t width = (int64_t)max_x - min_x + 1;
+	const int64_t height = (int64_t)max_z - min_z + 1;
+	// A table with a cell per chunk of the covered rectangle, when that is no larger than the
+	// input: a plant finds its slot with one read. Scattered keys use the hash table instead.
+	const int64_t grid_limit = groups + 4096;
+	if (width <= grid_limit && height <= grid_limit / width) {
+		std::vector<int32_t> grid((size_t)(width * height), -1);
+		for (g = 0; g < groups; g++) {
+			if (!has_chunk[g]) {
+				slot_of[g] = -1;
+				continue;
+			}
+			int32_t &cell = grid[(size_t)(((int64_t)kxs[g] - min_x) * height + ((int64_t)kzs[g] - min_z))];
+			if (cell < 0) {
+				cell = new_slot(kxs[g], kzs[g]);
+			}
+			slot_of[g] = cell;
+			counts[(size_t)cell]++;
+		}
+	} else {
+		SlotTable table;
+		int32_t last_slot = -1;
+		int64_t last_key = 0;
+		for (g = 0; g < groups; g++) {
+			if (!has_chunk[g]) {
+				slot_of[g] = -1;
+				continue;
+			}
+			// Neighbouring placements often share a chunk: reuse the last lookup when they do.
+			const int64_t key = chunk_key(kxs[g], kzs[g]);
+			if (last_slot < 0 || key != last_key) {
+				last_slot = table.find_or_insert(key, (int32_t)slots.size());
+				if (last_slot == (int32_t)slots.size()) {
+					new_slot(kxs[g], kzs[g]);
+				}
+				last_key = key;
+			}
+			slot_of[g] = last_slot;
+			counts[(size_t)last_slot]++;
+		}
+	}
+
+	std::vector<float *> cursors(slots.size());
+	for (size_t n = 0; n < slots.size(); n++) {
+		slots[n].buffer.resize(counts[n] * 12);
+		cursors[n] = slots[n].buffer.ptrw();
+	}
+
+	// Third pass: M = T * part, where T turns the plant by its angle about +Y, scales it
 	// uniformly and puts it at (x, y, z).
 	const Vector3 up(0.0f, 1.0f, 0.0f);
-	for (int64_t g = 0; g < groups; g++) {
-		const int32_t slot = slot_of[(size_t)g];
-		if (slot < 0) {
-			continue;
+	for (int64_t batch = 0; batch < groups; batch += ROW_BATCH) {
+		const int64_t batch_end = std::min(batch + ROW_BATCH, groups);
+		g = batch;
+#if BRINDORF2_HAVE_AVX2_PATHS
+		const int64_t vector_end = std::min(batch_end, vector_groups);
+		if (vector_end > batch) {
+			float cos_a[ROW_BATCH];
+			float sin_a[ROW_BATCH];
+			angle_sin_cos(pts + 4 * batch, vector_end - batch, cos_a, sin_a);
+			veg::builder::rows(pts + 4 * batch, cos_a, sin_a, slot_of.get() + batch, vector_end - batch, p_part, p_y, cursors.data());
+			g = vector_end;
 		}
-		const float x = pts[4 * g];
-		const float z = pts[4 * g + 1];
-		const float a = pts[4 * g + 2];
-		const float s = pts[4 * g + 3];
+#endif
+		for (; g < batch_end; g++) {
+			const int32_t slot = slot_of[g];
+			if (slot < 0) {
+				continue;
+			}
+			const float x = pts[4 * g];
+			const float z = pts[4 * g + 1];
+			const float a = pts[4 * g + 2];
+			const float s = pts[4 * g + 3];
 
-		Basis basis;
-		basis.set_axis_angle(up, a);
-		const Transform3D plant(basis.scaled(Vector3(s, s, s)), Vector3(x, p_y, z));
-		const Transform3D m = plant * p_part;
+			Basis basis;
+			basis.set_axis_angle(up, a);
+			const Transform3D plant(basis.scaled(Vector3(s, s, s)), Vector3(x, p_y, z));
+			const Transform3D m = plant * p_part;
 
-		float *row = slots[(size_t)slot].cursor;
-		row[0] = m.basis.rows[0].x;
-		row[1] = m.basis.rows[0].y;
-		row[2] = m.basis.rows[0].z;
-		row[3] = m.origin.x;
-		row[4] = m.basis.rows[1].x;
-		row[5] = m.basis.rows[1].y;
-		row[6] = m.basis.rows[1].z;
-		row[7] = m.origin.y;
-		row[8] = m.basis.rows[2].x;
-		row[9] = m.basis.rows[2].y;
-		row[10] = m.basis.rows[2].z;
-		row[11] = m.origin.z;
-		slots[(size_t)slot].cursor = row + 12;
+			float *row = cursors[(size_t)slot];
+			row[0] = m.basis.rows[0].x;
+			row[1] = m.basis.rows[0].y;
+			row[2] = m.basis.rows[0].z;
+			row[3] = m.origin.x;
+			row[4] = m.basis.rows[1].x;
+			row[5] = m.basis.rows[1].y;
+			row[6] = m.basis.rows[1].z;
+			row[7] = m.origin.y;
+			row[8] = m.basis.rows[2].x;
+			row[9] = m.basis.rows[2].y;
+			row[10] = m.basis.rows[2].z;
+			row[11] = m.origin.z;
+			cursors[(size_t)slot] = row + 12;
+		}
 	}
 
 	// The dictionary keeps insertion order, so filling it in ascending key order (kx, then kz)
@@ -197,8 +293,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	}
 	std::sort(order.begin(), order.end());
 	for (const std::pair<int64_t, int32_t> &entry : order) {
-		ChunkRows &slot = slots[(size_t)entry.second];
-		slot.cursor = nullptr;
+		const ChunkRows &slot = slots[(size_t)entry.second];
 		result[Vector2i(slot.kx, slot.kz)] = slot.buffer;
 	}
 	return result;

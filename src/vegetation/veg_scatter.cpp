@@ -12,6 +12,8 @@
 
 #include "vegetation/ground_colour.hpp"
 #include "vegetation/lattice_table.hpp"
+#include "vegetation/map_avx2.hpp"
+#include "vegetation/map_noise.hpp"
 #include "vegetation/place_lattice.hpp"
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
@@ -884,37 +886,64 @@ Ref<Image> VegScatter::render_map(float p_x0, float p_z0, float p_x1, float p_z1
 	// biome colour by the biome weight. Far enough from the ring the weight
 	// is exactly 0 whatever the noise, so it is not worked out there.
 	const float far_d2 = biome_zero_distance_squared(r_in, r_out);
-	// Per row: the noise and biome weight of every pixel first (the noise
-	// rows keep their corner hashes from pixel to pixel), then the colours in
-	// a loop without branches that vectorises, one channel plane each, and
-	// last the planes interleaved into the RGB row.
+	// A row needs the ring's noise only when one of its pixels is nearer than
+	// that: fl(dx2 + dz2) grows with dx2, so the row's smallest dx2 decides
+	// (a NaN dx2, which is never >= far_d2, always asks for it).
+	float min_dx2 = std::numeric_limits<float>::infinity();
+	bool nan_dx2 = false;
+	for (size_t j = 0; j < w; j++) {
+		nan_dx2 = nan_dx2 || std::isnan(dx2[j]);
+		min_dx2 = dx2[j] < min_dx2 ? dx2[j] : min_dx2;
+	}
+	// Per row: the noise and biome weight of every pixel first, then the
+	// colours in a loop without branches, one channel plane each, and last
+	// the planes interleaved into the RGB row. The AVX2 kernel does all three
+	// for eight pixels at a time and leaves the rest of the row to these
+	// loops.
+	veg::NoiseGridRows coarse(x260.data(), w, 3u);
+	veg::NoiseGridRows fine(x60.data(), w, 5u);
+	veg::NoiseGridRows ring(x380.data(), w, 911u);
+#if BRINDORF2_HAVE_AVX2_PATHS
+	const bool avx2 = veg::use_avx2();
+#endif
 	std::vector<float> row_p(w), row_d(w);
 	std::vector<uint8_t> plane_r(w), plane_g(w), plane_b(w);
 	for (size_t i = 0; i < h; i++) {
 		uint8_t *row = px + i * w * 3;
-		veg::NoiseRow coarse(z260[i], 3u);
-		veg::NoiseRow fine(z60[i], 5u);
-		veg::NoiseRow ring(z380[i], 911u);
+		coarse.prepare(z260[i]);
+		fine.prepare(z60[i]);
+		const bool near_ring = nan_dx2 || !(min_dx2 + dz2[i] >= far_d2);
+		if (near_ring) {
+			ring.prepare(z380[i]);
+		}
+		size_t j0 = 0;
+#if BRINDORF2_HAVE_AVX2_PATHS
+		if (avx2) {
+			const veg::map::GroundRow in = { coarse.a(), coarse.b_minus_a(), z260[i].weight, fine.a(), fine.b_minus_a(), z60[i].weight,
+				near_ring ? ring.a() : nullptr, ring.b_minus_a(), z380[i].weight, dx2.data(), dz2[i], far_d2, r_in, r_out };
+			j0 = veg::map::ground_row(in, w, row);
+		}
+#endif
 		float *rp = row_p.data();
 		float *rd = row_d.data();
-		for (size_t j = 0; j < w; j++) {
-			const float p = coarse.sample(x260[j]);
-			const float q = fine.sample(x60[j]);
+		for (size_t j = j0; j < w; j++) {
+			const float p = coarse.sample(j, z260[i].weight);
+			const float q = fine.sample(j, z60[i].weight);
 			rp[j] = 0.6f * p + 0.4f * q;
 			const float d2 = dx2[j] + dz2[i];
 			float D = 0.0f;
 			if (!(d2 >= far_d2)) {
-				D = _biome_weight_from(ring.sample(x380[j]), std::sqrt(d2));
+				D = _biome_weight_from(ring.sample(j, z380[i].weight), std::sqrt(d2));
 			}
 			rd[j] = D;
 		}
 		uint8_t *pr = plane_r.data();
 		uint8_t *pg = plane_g.data();
 		uint8_t *pb = plane_b.data();
-		for (size_t j = 0; j < w; j++) {
+		for (size_t j = j0; j < w; j++) {
 			veg::ground_colour_channels(rp[j], rd[j], pr[j], pg[j], pb[j]);
 		}
-		for (size_t j = 0; j < w; j++) {
+		for (size_t j = j0; j < w; j++) {
 			row[j * 3] = pr[j];
 			row[j * 3 + 1] = pg[j];
 			row[j * 3 + 2] = pb[j];

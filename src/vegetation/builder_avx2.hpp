@@ -1,0 +1,166 @@
+// AVX2 kernels of VegBuilder.buffers, eight placements at a time.
+//
+// Every lane does the single-precision operations of the portable loops in veg_builder.cpp, in
+// the same order and with the same operands, so the results are the same bits. Only
+// veg_builder.cpp includes this file, and only where BRINDORF2_HAVE_AVX2_PATHS is set.
+
+#pragma once
+
+#include "vegetation/simd_dispatch.hpp"
+
+#if BRINDORF2_HAVE_AVX2_PATHS
+
+#include <godot_cpp/variant/transform3d.hpp>
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace godot {
+namespace veg {
+namespace builder {
+
+// Splits eight (x, z, angle, scale) groups into one vector per field, lane i holding group i.
+BRINDORF2_TARGET_AVX2 inline void load_groups(const float *p_groups, __m256 &r_x, __m256 &r_z, __m256 &r_a, __m256 &r_s) {
+	const __m256 v0 = _mm256_loadu_ps(p_groups); // groups 0 | 1
+	const __m256 v1 = _mm256_loadu_ps(p_groups + 8); // groups 2 | 3
+	const __m256 v2 = _mm256_loadu_ps(p_groups + 16); // groups 4 | 5
+	const __m256 v3 = _mm256_loadu_ps(p_groups + 24); // groups 6 | 7
+	const __m256 t0 = _mm256_unpacklo_ps(v0, v1); // x0 x2 z0 z2 | x1 x3 z1 z3
+	const __m256 t1 = _mm256_unpackhi_ps(v0, v1); // a0 a2 s0 s2 | a1 a3 s1 s3
+	const __m256 t2 = _mm256_unpacklo_ps(v2, v3);
+	const __m256 t3 = _mm256_unpackhi_ps(v2, v3);
+	// The shuffles leave the lanes in the order 0 2 4 6 1 3 5 7; the permute restores 0..7.
+	const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+	r_x = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(t0, t2, 0x44), order);
+	r_z = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(t0, t2, 0xEE), order);
+	r_a = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(t1, t3, 0x44), order);
+	r_s = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(t1, t3, 0xEE), order);
+}
+
+// floor(p_num / p_den) as a 32-bit index per lane; r_ok lanes are all ones where the quotient
+// is a number whose floor lies inside the 32-bit range (the other lanes' indices are garbage).
+BRINDORF2_TARGET_AVX2 inline __m256i chunk_index8(__m256 p_num, __m256 p_den, __m256 &r_ok) {
+	const __m256 q = _mm256_round_ps(_mm256_div_ps(p_num, p_den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+	r_ok = _mm256_and_ps(_mm256_cmp_ps(q, _mm256_set1_ps(-2147483648.0f), _CMP_GE_OQ), _mm256_cmp_ps(q, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ));
+	return _mm256_cvttps_epi32(q);
+}
+
+// Chunk indices of p_count groups (a multiple of 8): r_kx and r_kz get the indices, r_ok 1 where
+// both exist and 0 where the placement has no chunk.
+BRINDORF2_TARGET_AVX2 inline void chunk_indices(const float *p_pts, int64_t p_count, float p_chunk, int32_t *r_kx, int32_t *r_kz, uint8_t *r_ok) {
+	const __m256 chunk = _mm256_set1_ps(p_chunk);
+	for (int64_t g = 0; g < p_count; g += 8) {
+		__m256 x, z, a, s;
+		load_groups(p_pts + 4 * g, x, z, a, s);
+		__m256 ok_x, ok_z;
+		_mm256_storeu_si256((__m256i *)(r_kx + g), chunk_index8(x, chunk, ok_x));
+		_mm256_storeu_si256((__m256i *)(r_kz + g), chunk_index8(z, chunk, ok_z));
+		const int bits = _mm256_movemask_ps(_mm256_and_ps(ok_x, ok_z));
+		for (int i = 0; i < 8; i++) {
+			r_ok[g + i] = (uint8_t)((bits >> i) & 1);
+		}
+	}
+}
+
+// Four vectors (one value of eight placements each) turned into eight runs of four values:
+// placement i < 4 in the low half of r_out[i], placement i + 4 in its high half.
+BRINDORF2_TARGET_AVX2 inline void transpose4x8(__m256 p_a, __m256 p_b, __m256 p_c, __m256 p_d, __m256 (&r_out)[4]) {
+	const __m256 t0 = _mm256_unpacklo_ps(p_a, p_b); // a0 b0 a1 b1 | a4 b4 a5 b5
+	const __m256 t1 = _mm256_unpackhi_ps(p_a, p_b); // a2 b2 a3 b3 | a6 b6 a7 b7
+	const __m256 t2 = _mm256_unpacklo_ps(p_c, p_d);
+	const __m256 t3 = _mm256_unpackhi_ps(p_c, p_d);
+	r_out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+	r_out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+	r_out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+	r_out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+// The rows of p_count placements (a multiple of 8), written at r_cursor[slot] (which then moves
+// on by a row); placements whose slot is negative are skipped. p_cos and p_sin hold the cosine
+// and sine of each placement's angle.
+//
+// Per lane this is Basis::set_axis_angle about +Y, Basis::scale by (s, s, s) and
+// Transform3D::operator* with the part, with the axis' products folded where the folded form is
+// the same bits: 0 * 0, 0 * 1 and 1 * 1 are exact, and c * 1 and 1 * s return c and s (also a
+// quiet NaN: the library's sine and cosine never return a signalling one). Every other
+// operation is kept, the zero sums and products too, so signed zeros and NaNs come out as in
+// the portable code.
+BRINDORF2_TARGET_AVX2 inline void rows(const float *p_pts, const float *p_cos, const float *p_sin, const int32_t *p_slot, int64_t p_count, const Transform3D &p_part, float p_y, float **r_cursor) {
+	const __m256 zero = _mm256_set1_ps(0.0f);
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256 y = _mm256_set1_ps(p_y);
+	__m256 part[3][3];
+	for (int k = 0; k < 3; k++) {
+		for (int j = 0; j < 3; j++) {
+			part[k][j] = _mm256_set1_ps(p_part.basis.rows[k][j]);
+		}
+	}
+	const __m256 po_x = _mm256_set1_ps(p_part.origin.x);
+	const __m256 po_y = _mm256_set1_ps(p_part.origin.y);
+	const __m256 po_z = _mm256_set1_ps(p_part.origin.z);
+
+	for (int64_t g = 0; g < p_count; g += 8) {
+		__m256 x, z, a, s;
+		load_groups(p_pts + 4 * g, x, z, a, s);
+		const __m256 c = _mm256_loadu_ps(p_cos + g);
+		const __m256 sn = _mm256_loadu_ps(p_sin + g);
+
+		// Axis (0, 1, 0): squares (0, 1, 0), pair products x*y = 0, x*z = 0, y*z = 0.
+		const __m256 r00 = _mm256_add_ps(zero, c); // 0 + c * (1 - 0)
+		const __m256 r11 = _mm256_add_ps(one, _mm256_mul_ps(c, zero)); // 1 + c * (1 - 1)
+		const __m256 t = _mm256_sub_ps(one, c);
+		const __m256 zt = _mm256_mul_ps(zero, t); // (x*y) * t, (x*z) * t and (y*z) * t
+		const __m256 zs = _mm256_mul_ps(zero, sn); // z * s and x * s
+		const __m256 r01 = _mm256_sub_ps(zt, zs);
+		const __m256 r10 = _mm256_add_ps(zt, zs);
+		const __m256 r02 = _mm256_add_ps(zt, sn); // y * s = s
+		const __m256 r20 = _mm256_sub_ps(zt, sn);
+		// rows[1][2] = r01, rows[2][1] = r10 and rows[2][2] = r00 by the same operations.
+
+		// Each row scaled by s.
+		const __m256 b[3][3] = {
+			{ _mm256_mul_ps(r00, s), _mm256_mul_ps(r01, s), _mm256_mul_ps(r02, s) },
+			{ _mm256_mul_ps(r10, s), _mm256_mul_ps(r11, s), _mm256_mul_ps(r01, s) },
+			{ _mm256_mul_ps(r20, s), _mm256_mul_ps(r10, s), _mm256_mul_ps(r00, s) },
+		};
+		const __m256 origin[3] = { x, y, z };
+
+		// out[i * 4 + j] = (P[0][j] * B[i][0] + P[1][j] * B[i][1]) + P[2][j] * B[i][2];
+		// out[i * 4 + 3] = ((B[i][0] * p.x + B[i][1] * p.y) + B[i][2] * p.z) + origin[i].
+		__m256 out[12];
+		for (int i = 0; i < 3; i++) {
+			for (int j = 0; j < 3; j++) {
+				out[i * 4 + j] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(part[0][j], b[i][0]), _mm256_mul_ps(part[1][j], b[i][1])), _mm256_mul_ps(part[2][j], b[i][2]));
+			}
+			out[i * 4 + 3] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b[i][0], po_x), _mm256_mul_ps(b[i][1], po_y)), _mm256_mul_ps(b[i][2], po_z)), origin[i]);
+		}
+
+		__m256 row0[4], row1[4], row2[4];
+		transpose4x8(out[0], out[1], out[2], out[3], row0);
+		transpose4x8(out[4], out[5], out[6], out[7], row1);
+		transpose4x8(out[8], out[9], out[10], out[11], row2);
+		for (int i = 0; i < 8; i++) {
+			const int32_t slot = p_slot[g + i];
+			if (slot < 0) {
+				continue;
+			}
+			float *row = r_cursor[slot];
+			const int k = i & 3;
+			if (i < 4) {
+				_mm256_storeu_ps(row, _mm256_permute2f128_ps(row0[k], row1[k], 0x20));
+				_mm_storeu_ps(row + 8, _mm256_castps256_ps128(row2[k]));
+			} else {
+				_mm256_storeu_ps(row, _mm256_permute2f128_ps(row0[k], row1[k], 0x31));
+				_mm_storeu_ps(row + 8, _mm256_extractf128_ps(row2[k], 1));
+			}
+			r_cursor[slot] = row + 12;
+		}
+	}
+}
+
+} // namespace builder
+} // namespace veg
+} // namespace godot
+
+#endif // BRINDORF2_HAVE_AVX2_PATHS

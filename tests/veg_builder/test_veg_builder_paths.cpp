@@ -1,0 +1,173 @@
+// VegBuilder.buffers gives the same bits on every path: the AVX2 loops against the portable
+// ones, and the dense chunk table against the hash table used for scattered keys.
+#include "host_env.hpp"
+#include "vegetation/simd_dispatch.hpp"
+#include "vegetation/veg_builder.h"
+
+#include <godot_cpp/variant/array.hpp>
+#include <godot_cpp/variant/vector2i.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace godot;
+
+namespace {
+
+struct Rng {
+	uint64_t state;
+	uint32_t next() {
+		state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+		return (uint32_t)(state >> 32);
+	}
+	float uniform(float p_lo, float p_hi) { return p_lo + (p_hi - p_lo) * ((float)(next() >> 8) / 16777216.0f); }
+	template <size_t N>
+	float pick(const float (&p_values)[N]) { return p_values[next() % N]; }
+};
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kDenormal = std::numeric_limits<float>::denorm_min();
+
+// Placements mixing ordinary values with the edges: chunk boundaries from both sides, signed
+// zeros, keys past the 32-bit range, NaN and infinities. Only one field of a placement is made
+// special at a time, so a NaN meets no NaN of another input (which of two NaNs an operation
+// returns depends on the operand order the compiler chose, not on the arithmetic).
+PackedFloat32Array edge_placements(Rng &r_rng, int64_t p_count, float p_chunk) {
+	const float coords[] = { 0.0f, -0.0f, p_chunk, -p_chunk, 3 * p_chunk, -7 * p_chunk, std::nextafter(p_chunk, 0.0f), std::nextafter(-p_chunk, 0.0f),
+		std::nextafter(-p_chunk, -kInf), kDenormal, -kDenormal, 1e10f, -1e10f, kNaN, kInf, -kInf };
+	const float angles[] = { 0.0f, -0.0f, 1.5707964f, -1.5707964f, 3.1415927f, 6.2831855f, 1e30f, -1e30f, kDenormal, kNaN, kInf, -kInf };
+	const float scales[] = { 0.0f, -0.0f, 1.0f, -1.0f, 2.5f, kDenormal, 1e38f, kNaN, kInf, -kInf };
+	PackedFloat32Array pts;
+	pts.resize(p_count * 4);
+	float *w = pts.ptrw();
+	for (int64_t g = 0; g < p_count; g++) {
+		float x = r_rng.uniform(-40.0f, 40.0f) * p_chunk;
+		float z = r_rng.uniform(-40.0f, 40.0f) * p_chunk;
+		float a = r_rng.uniform(-20.0f, 20.0f);
+		float s = r_rng.uniform(-3.0f, 3.0f);
+		switch (r_rng.next() % 6) {
+			case 0:
+				x = r_rng.pick(coords);
+				break;
+			case 1:
+				z = r_rng.pick(coords);
+				break;
+			case 2:
+				a = r_rng.pick(angles);
+				break;
+			case 3:
+				s = r_rng.pick(scales);
+				break;
+			default:
+				break;
+		}
+		w[4 * g] = x;
+		w[4 * g + 1] = z;
+		w[4 * g + 2] = a;
+		w[4 * g + 3] = s;
+	}
+	return pts;
+}
+
+// The two results have the same keys in the same order and the same bits in every buffer.
+void expect_same_bits(const Dictionary &p_a, const Dictionary &p_b) {
+	const Array keys_a = p_a.keys();
+	const Array keys_b = p_b.keys();
+	ASSERT_EQ(keys_a.size(), keys_b.size());
+	for (int64_t i = 0; i < keys_a.size(); i++) {
+		const Vector2i key = keys_a[i];
+		ASSERT_EQ(key, Vector2i(keys_b[i])) << "key " << i;
+		const PackedFloat32Array a = p_a[key];
+		const PackedFloat32Array b = p_b[key];
+		ASSERT_EQ(a.size(), b.size()) << "chunk " << key.x << ", " << key.y;
+		for (int64_t n = 0; n < a.size(); n++) {
+			ASSERT_EQ(testenv::bits(a[n]), testenv::bits(b[n])) << "chunk " << key.x << ", " << key.y << ", float " << n << " (row " << n / 12 << ", value " << n % 12 << "): " << a[n] << " against " << b[n];
+		}
+	}
+}
+
+Dictionary build(bool p_avx2, const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
+	veg::allow_avx2(p_avx2);
+	host::ErrorCapture capture; // skipped placements are reported; that is not under test here
+	return VegBuilder::buffers(p_pts, p_chunk, p_part, p_y);
+}
+
+} // namespace
+
+TEST(VegBuilderPaths, VectorLoopsGiveThePortableBits) {
+	const bool had_avx2 = veg::use_avx2();
+	Basis turned(Vector3(0.3f, 0.8f, 0.1f).normalized(), 0.9f);
+	turned.scale(Vector3(1.2f, 0.7f, -2.5f));
+	Basis signed_zeros;
+	signed_zeros.rows[0] = Vector3(-0.0f, 1.0f, 0.0f);
+	signed_zeros.rows[1] = Vector3(0.0f, -0.0f, -1.0f);
+	signed_zeros.rows[2] = Vector3(-1.0f, 0.0f, -0.0f);
+	const Transform3D parts[] = {
+		Transform3D(),
+		Transform3D(turned, Vector3(0.4f, 1.7f, -0.9f)),
+		Transform3D(signed_zeros, Vector3(-0.0f, 0.0f, -0.0f)),
+		Transform3D(Basis(Vector3(0, 0, 1), 0.1f), Vector3(0, 0.5f, 0)),
+		Transform3D(Basis(), Vector3(kInf, 0.0f, -3.0f)),
+	};
+	const float chunks[] = { 64.0f, 1.0f, 0.3f, 1e-30f };
+	const float ys[] = { 2.0f, -0.0f, 0.0f, -1e-3f };
+	// Counts around the vector width and the row batch, and some larger runs.
+	const int64_t counts[] = { 1, 7, 8, 9, 15, 63, 64, 65, 130, 1000, 5003 };
+	Rng rng{ 0x9E3779B97F4A7C15ULL };
+	int checked = 0;
+	for (const int64_t count : counts) {
+		for (size_t p = 0; p < sizeof(parts) / sizeof(parts[0]); p++) {
+			const float chunk = chunks[(count + p) % 4];
+			const float y = ys[(count * 3 + p) % 4];
+			const PackedFloat32Array pts = edge_placements(rng, count, chunk);
+			SCOPED_TRACE(std::to_string(count) + " placements, part " + std::to_string(p) + ", chunk " + std::to_string(chunk));
+			const Dictionary portable = build(false, pts, chunk, parts[p], y);
+			const Dictionary vector = build(true, pts, chunk, parts[p], y);
+			expect_same_bits(vector, portable);
+			checked++;
+		}
+	}
+	veg::allow_avx2(had_avx2);
+	EXPECT_EQ(checked, 55);
+}
+
+TEST(VegBuilderPaths, ScatteredKeysGiveTheSameChunksAsCloseOnes) {
+	// The same forest alone (its keys fill a small rectangle) and with one far plant that
+	// spreads the keys over most of the 32-bit range: every chunk of the forest gets the same
+	// rows, and the far plant its own chunk.
+	Rng rng{ 12345 };
+	const int64_t count = 3000;
+	PackedFloat32Array pts;
+	pts.resize(count * 4);
+	float *w = pts.ptrw();
+	for (int64_t g = 0; g < count; g++) {
+		w[4 * g] = rng.uniform(-300.0f, 300.0f);
+		w[4 * g + 1] = rng.uniform(-300.0f, 300.0f);
+		w[4 * g + 2] = rng.uniform(-7.0f, 7.0f);
+		w[4 * g + 3] = rng.uniform(0.5f, 2.0f);
+	}
+	const Transform3D part(Basis(Vector3(1, 0, 0), 0.4f), Vector3(0.1f, 0.6f, -0.2f));
+	const Dictionary close = VegBuilder::buffers(pts, 16.0f, part, 1.5f);
+
+	PackedFloat32Array with_far = pts;
+	const float far[4] = { 3e10f, -3e10f, 0.5f, 1.0f };
+	for (float v : far) {
+		with_far.push_back(v);
+	}
+	const Dictionary scattered = VegBuilder::buffers(with_far, 16.0f, part, 1.5f);
+	const Vector2i far_key((int32_t)std::floor(3e10f / 16.0f), (int32_t)std::floor(-3e10f / 16.0f));
+	ASSERT_TRUE(scattered.has(far_key));
+	EXPECT_EQ(PackedFloat32Array(scattered[far_key]).size(), 12);
+	// The far key is the largest kx, so it comes last; without it the two results match.
+	Dictionary trimmed = scattered.duplicate();
+	trimmed.erase(far_key);
+	EXPECT_GT(close.size(), 1000);
+	expect_same_bits(trimmed, close);
+}
