@@ -56,6 +56,15 @@ public:
 		}
 	}
 
+	// The table itself, for loops that gather corners from it: a row holds
+	// cells_along_x() + 1 points, starting at lattice point (first_x(), first_z()).
+	bool empty() const { return cells_x == 0; }
+	const float *data() const { return values.data(); }
+	int32_t first_x() const { return ix0; }
+	int32_t first_z() const { return iz0; }
+	uint32_t cells_along_x() const { return cells_x; }
+	uint32_t cells_along_z() const { return cells_z; }
+
 	float sample(const NoiseAxis &p_x, const NoiseAxis &p_z) const {
 		const uint32_t i = uint32_t(p_x.index) - uint32_t(ix0);
 		const uint32_t j = uint32_t(p_z.index) - uint32_t(iz0);

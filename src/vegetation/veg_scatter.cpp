@@ -14,7 +14,6 @@
 #include "vegetation/lattice_table.hpp"
 #include "vegetation/map_avx2.hpp"
 #include "vegetation/map_noise.hpp"
-#include "vegetation/place_lattice.hpp"
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
@@ -297,8 +296,8 @@ struct PlaceBatchParams {
 	float zmin;
 	float clump_scale;
 	bool biome;
-	const veg::PlaceLattice *coarse;
-	const veg::PlaceLattice *fine; // may be empty
+	const veg::LatticeTable *coarse;
+	const veg::LatticeTable *fine; // may be empty
 	const ClumpTest *clump;
 };
 
@@ -351,7 +350,7 @@ BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, c
 	const __m256 wz = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(fz, fz)), _mm256_mul_ps(fz, fz));
 
 	// Cells inside the table in every lane (unsigned comparison).
-	const veg::PlaceLattice &t = *p.coarse;
+	const veg::LatticeTable &t = *p.coarse;
 	const __m256i ci = _mm256_sub_epi32(ix, _mm256_set1_epi32(t.first_x()));
 	const __m256i cj = _mm256_sub_epi32(iz, _mm256_set1_epi32(t.first_z()));
 	const __m256i last_i = _mm256_set1_epi32(int32_t(t.cells_along_x() - 1u));
@@ -417,7 +416,7 @@ BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, c
 	const __m256 gfz = _mm256_sub_ps(gz, _mm256_cvtepi32_ps(giz));
 	const __m256 gwx = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(gfx, gfx)), _mm256_mul_ps(gfx, gfx));
 	const __m256 gwz = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(gfz, gfz)), _mm256_mul_ps(gfz, gfz));
-	const veg::PlaceLattice &f = *p.fine;
+	const veg::LatticeTable &f = *p.fine;
 	const __m256i gi = _mm256_sub_epi32(gix, _mm256_set1_epi32(f.first_x()));
 	const __m256i gj = _mm256_sub_epi32(giz, _mm256_set1_epi32(f.first_z()));
 	const __m256i g_in_i = _mm256_cmpeq_epi32(_mm256_min_epu32(gi, _mm256_set1_epi32(int32_t(f.cells_along_x() - 1u))), gi);
@@ -710,12 +709,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		const double sz0 = double(zmin) / double(p_clump_scale);
 		const double sz1 = double(zmax) / double(p_clump_scale);
 		coarse_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
-		// The vector path keeps its own copy of the fine table and leaves the
-		// scalar code only stray samples, which hash their corners.
-		const bool vector_fine = BRINDORF2_HAVE_AVX2_PATHS && !use_biome && veg::use_avx2();
-		if (!vector_fine) {
-			fine_lattice.cover(std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
-		}
+		fine_lattice.cover(std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
 	}
 
 	// The biome weight as biome_weight gives it (only its verdict is used).
@@ -724,22 +718,11 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 #if BRINDORF2_HAVE_AVX2_PATHS
 	// The vector path takes eight attempts at a time (see PlaceBatch); the
 	// attempts it leaves to the scalar code are taken one by one below.
-	veg::PlaceLattice batch_lattice;
-	veg::PlaceLattice batch_fine_lattice;
-	const PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &batch_lattice, &batch_fine_lattice, &clump_test };
+	// The vector path gathers its corners from the same tables (the fine one
+	// only when the biome test is off).
+	const PlaceBatchParams batch_params{ xspan, xmin, zspan, zmin, p_clump_scale, use_biome, &coarse_lattice, &fine_lattice, &clump_test };
 	PlaceBatch batch;
-	bool batched = false;
-	if (use_clump && veg::use_avx2()) {
-		const double sx0 = double(xmin) / double(p_clump_scale);
-		const double sx1 = double(xmax) / double(p_clump_scale);
-		const double sz0 = double(zmin) / double(p_clump_scale);
-		const double sz1 = double(zmax) / double(p_clump_scale);
-		batch_lattice.cover(uint32_t(p_seed), std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
-		if (!use_biome) {
-			batch_fine_lattice.cover(uint32_t(p_seed) + 17u, std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
-		}
-		batched = !batch_lattice.empty();
-	}
+	const bool batched = use_clump && veg::use_avx2() && !coarse_lattice.empty();
 #endif
 
 	int32_t placed = 0;
