@@ -622,6 +622,11 @@ void VegScatter::_mark_shape_tiles(double p_cx, double p_cz, double p_reach) {
 		const double hi_i = std::floor((p_cx + limit) / 32.0) - double(shape_ti0);
 		const double lo_j = std::floor((p_cz - limit) / 32.0) - double(shape_tj0);
 		const double hi_j = std::floor((p_cz + limit) / 32.0) - double(shape_tj0);
+		if (hi_i < 0.0 || lo_i > double(i1) || hi_j < 0.0 || lo_j > double(j1)) {
+			// Out of the map's reach (far away): no tile to mark, and the
+			// bounds below would not fit an integer.
+			return;
+		}
 		i0 = lo_i > double(i0) ? int64_t(lo_i) : i0;
 		i1 = hi_i < double(i1) ? int64_t(hi_i) : i1;
 		j0 = lo_j > double(j0) ? int64_t(lo_j) : j0;

@@ -585,6 +585,24 @@ TEST(VegScatterPlace, ExclusionMemoOfPlacementAgreesWithIsExcluded) {
 	EXPECT_GT(excluded, checked / 20);
 }
 
+TEST(VegScatterPlace, ShapesFarBeyondTheBoundsChangeNothing) {
+	// Shapes so far away that their tile range does not fit an integer (found
+	// by fuzzing): the memo marks nothing and placement is as without them.
+	Ref<VegScatter> plain = make_scatter();
+	Ref<VegScatter> far = make_scatter();
+	far->add_exclusion_circle(-1.0e37f, 5.0f, 3.0f);
+	far->add_exclusion_circle(2.0e9f, -3.0e38f, 1.0e3f);
+	far->add_exclusion_rect(3.0e38f, 3.0e38f, 10.0f, 10.0f, 0.5f);
+	far->add_exclusion_rect(0.0f, -1.0e30f, 1.0e3f, 2.0f, 0.0f);
+	const PackedFloat32Array a = plain->place(5, 500, 2.0f, 40.0f, 0.5f, 0.8f, 1.2f);
+	const PackedFloat32Array b = far->place(5, 500, 2.0f, 40.0f, 0.5f, 0.8f, 1.2f);
+	ASSERT_EQ(a.size(), b.size());
+	for (int64_t i = 0; i < a.size(); i++) {
+		EXPECT_FLOAT_BITS(b[i], a[i]) << "at " << i;
+	}
+	EXPECT_FALSE(far->is_excluded_in_place(0.0f, 0.0f));
+}
+
 TEST(VegScatterPlace, ReversedScaleRangeIsNotReordered) {
 	Ref<VegScatter> s = make_scatter();
 	PackedFloat32Array a = s->place(0, 1, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f);
