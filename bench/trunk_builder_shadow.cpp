@@ -3,6 +3,7 @@
 // streaming check of a trunk field whose centre did not move.
 #include "host_env.hpp"
 #include "vegetation/canopy_shadow.h"
+#include "vegetation/simd_dispatch.hpp"
 #include "vegetation/trunk_field.h"
 #include "vegetation/veg_builder.h"
 
@@ -37,7 +38,9 @@ PackedFloat32Array forest(int p_count, float p_half) {
 	return pts;
 }
 
-void BM_VegBuilderBuffers(benchmark::State &state) {
+// p_portable switches the vector paths off for the run.
+void run_builder_buffers(benchmark::State &state, bool p_portable) {
+	veg::allow_avx2(!p_portable);
 	const int count = 100000;
 	const PackedFloat32Array pts = forest(count, 1024.0f);
 	const Transform3D part(Basis(Vector3(0, 0, 1), 0.1f), Vector3(0, 0.5f, 0));
@@ -47,8 +50,18 @@ void BM_VegBuilderBuffers(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * count);
 	state.SetLabel(std::to_string(count) + " plants");
+	veg::allow_avx2(true);
+}
+
+void BM_VegBuilderBuffers(benchmark::State &state) {
+	run_builder_buffers(state, false);
 }
 BENCHMARK(BM_VegBuilderBuffers)->Unit(benchmark::kMillisecond);
+
+void BM_VegBuilderBuffersPortable(benchmark::State &state) {
+	run_builder_buffers(state, true);
+}
+BENCHMARK(BM_VegBuilderBuffersPortable)->Unit(benchmark::kMillisecond);
 
 Ref<CanopyShadow> shadow_grid() {
 	Ref<CanopyShadow> s;

@@ -96,7 +96,7 @@ void run_place_forest(benchmark::State &state, bool p_portable) {
 	state.counters["plants"] = double(placed);
 	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
-	state.SetLabel(std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts" + (p_portable ? ", portable" : ""));
+	state.SetLabel(std::string(p_portable ? "portable, " : "") + std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
 	veg::allow_avx2(true);
 }
 
@@ -155,7 +155,9 @@ PackedFloat32Array fifty_shapes() {
 }
 
 // Argument 0: the default biome ring (far away); 1: a ring across the map.
-void render_forest_map(benchmark::State &state) {
+// p_portable switches the vector paths off for the run.
+void run_render_forest_map(benchmark::State &state, bool p_portable) {
+	veg::allow_avx2(!p_portable);
 	Ref<VegScatter> s = forest_scatter();
 	if (state.range(0) == 1) {
 		s->set_biome(300.0f, -200.0f, 600.0f, 1100.0f);
@@ -173,8 +175,18 @@ void render_forest_map(benchmark::State &state) {
 	}
 	state.counters["per_pixel"] = benchmark::Counter(double(side) * double(side), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
-	state.SetLabel(std::string(state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
+	state.SetLabel(std::string(p_portable ? "portable, " : "") + (state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
+	veg::allow_avx2(true);
+}
+
+void render_forest_map(benchmark::State &state) {
+	run_render_forest_map(state, false);
 }
 BENCHMARK(render_forest_map)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void render_forest_map_portable(benchmark::State &state) {
+	run_render_forest_map(state, true);
+}
+BENCHMARK(render_forest_map_portable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
