@@ -15,6 +15,9 @@
 // focus the grid on that rectangle: its tiles are then found by direct index
 // in a flat window, and only tiles outside it go through the table. Where a
 // tile is found never changes what is stored or the order of anything.
+// A window tile with a single used cell keeps that cell's head in its window
+// entry and gets a tile record only when a second cell fills: sparse scatters
+// leave most tiles with one cell, and fresh memory is costly.
 //
 // The query also skips cells that lie farther from the point than any stored
 // radius (and the query's own) can block; such cells cannot change the answer.
@@ -71,16 +74,17 @@ private:
 		uint32_t tile = NONE;
 	};
 
-	// A cell in enumeration order: its tile and its place in the tile.
-	struct CellRef {
-		uint32_t tile = 0;
-		uint32_t local = 0;
-	};
+	// Window entries: 0 for no tile, tile + 1 for a tile record, or SINGLE |
+	// local << SINGLE_LOCAL_SHIFT | head for a tile whose only used cell is
+	// its cell `local`, with chain head `head`.
+	static constexpr uint32_t SINGLE = 0x80000000u;
+	static constexpr int SINGLE_LOCAL_SHIFT = 27;
+	static constexpr uint32_t SINGLE_HEAD_MASK = (uint32_t(1) << SINGLE_LOCAL_SHIFT) - 1u;
 
 	std::vector<Slot> slots; // power-of-two size, at most half full
 	int slot_bits = 0;
 	uint32_t hashed_count = 0; // tiles filed in the table
-	// Flat window of tiles: tile + 1 (0 for none) of the tiles with rows
+	// Flat window of tiles: the entries (see SINGLE) of the tiles with rows
 	// [win_ti0, win_ti0 + win_rows) and columns [win_tj0, win_tj0 + win_cols).
 	// Tiles inside it are not in the table.
 	std::vector<uint32_t> window;
@@ -93,7 +97,9 @@ private:
 	std::vector<uint64_t> tile_keys; // packed tile coordinates, by tile index
 	uint32_t tile_count = 0;
 	std::vector<PoolSpot> pool;
-	std::vector<CellRef> cells; // enumeration order
+	// First spot of each cell, in enumeration order; the spot's coordinates
+	// give the cell back.
+	std::vector<uint32_t> cells;
 	// Largest radius stored (NaN radii aside); +inf once an infinite one is.
 	float max_r = -std::numeric_limits<float>::infinity();
 
@@ -104,14 +110,10 @@ private:
 		return (uint32_t(p_i & (TILE_SIDE - 1)) << TILE_SHIFT) | uint32_t(p_j & (TILE_SIDE - 1));
 	}
 
-	void cell_coords(const CellRef &p_c, int32_t &r_i, int32_t &r_j) const {
-		const uint64_t key = tile_keys[p_c.tile];
-		const uint32_t ti = uint32_t(key >> 32);
-		const uint32_t tj = uint32_t(key);
-		// Tile coordinate times the side, plus the offset: wraps exactly back
-		// to the cell index the tile coordinate was shifted from.
-		r_i = int32_t((ti << TILE_SHIFT) | (p_c.local >> TILE_SHIFT));
-		r_j = int32_t((tj << TILE_SHIFT) | (p_c.local & (TILE_SIDE - 1)));
+	// The cell of a stored spot, as occupy worked it out.
+	void spot_cell(uint32_t p_spot, int32_t &r_i, int32_t &r_j) const {
+		r_i = cell_index(pool[p_spot].spot.x);
+		r_j = cell_index(pool[p_spot].spot.z);
 	}
 
 	static uint64_t pack(int32_t p_a, int32_t p_b) {
@@ -132,13 +134,27 @@ private:
 		return NONE;
 	}
 
-	uint32_t find_tile(int32_t p_ti, int32_t p_tj) const {
+	// The window entry form (see SINGLE) of tile (p_ti, p_tj), also for
+	// tiles in the table: 0 when the tile does not exist.
+	uint32_t find_entry(int32_t p_ti, int32_t p_tj) const {
 		const uint32_t w = window_index(p_ti, p_tj);
 		if (w != NONE) {
-			// Entries hold tile + 1, so an empty one gives NONE.
-			return window[w] - 1u;
+			return window[w];
 		}
-		return find_hashed_tile(p_ti, p_tj);
+		return find_hashed_tile(p_ti, p_tj) + 1u;
+	}
+
+	// Head of the chain of cell (p_i, p_j); NONE when the cell is empty.
+	uint32_t cell_head(int32_t p_i, int32_t p_j) const {
+		const uint32_t e = find_entry(p_i >> TILE_SHIFT, p_j >> TILE_SHIFT);
+		if (e == 0) {
+			return NONE;
+		}
+		const uint32_t local = local_of(p_i, p_j);
+		if (e & SINGLE) {
+			return ((e >> SINGLE_LOCAL_SHIFT) & (TILE_CELLS - 1)) == local ? (e & SINGLE_HEAD_MASK) : NONE;
+		}
+		return tile_at(e - 1u).head[local];
 	}
 
 	uint32_t find_hashed_tile(int32_t p_ti, int32_t p_tj) const {
@@ -192,13 +208,8 @@ private:
 		hashed_count++;
 	}
 
-	uint32_t find_or_add_tile(int32_t p_ti, int32_t p_tj) {
-		const uint32_t w = window_index(p_ti, p_tj);
-		const uint32_t found = w != NONE ? window[w] - 1u : find_hashed_tile(p_ti, p_tj);
-		if (found != NONE) {
-			return found;
-		}
-		const uint64_t key = pack(p_ti, p_tj);
+	// A new tile record with every cell empty; the caller files it.
+	uint32_t new_tile(uint64_t p_key) {
 		const uint32_t index = tile_count;
 		if (index % TILES_PER_BLOCK == 0) {
 			tile_blocks.emplace_back(new Tile[TILES_PER_BLOCK]);
@@ -208,7 +219,27 @@ private:
 		for (int c = 0; c < TILE_CELLS; c++) {
 			t.head[c] = NONE;
 		}
-		tile_keys.push_back(key);
+		tile_keys.push_back(p_key);
+		return index;
+	}
+
+	// Gives the one-cell window tile with entry r_entry a tile record.
+	void promote(uint32_t &r_entry, int32_t p_ti, int32_t p_tj) {
+		const uint32_t t = new_tile(pack(p_ti, p_tj));
+		tile_at(t).head[(r_entry >> SINGLE_LOCAL_SHIFT) & (TILE_CELLS - 1)] = r_entry & SINGLE_HEAD_MASK;
+		r_entry = t + 1u;
+	}
+
+	// The tile record of tile (p_ti, p_tj), added when missing. A one-cell
+	// window tile must have been promoted first.
+	uint32_t find_or_add_tile(int32_t p_ti, int32_t p_tj) {
+		const uint32_t w = window_index(p_ti, p_tj);
+		const uint32_t found = w != NONE ? window[w] - 1u : find_hashed_tile(p_ti, p_tj);
+		if (found != NONE) {
+			return found;
+		}
+		const uint64_t key = pack(p_ti, p_tj);
+		const uint32_t index = new_tile(key);
 		if (w != NONE) {
 			window[w] = index + 1u;
 		} else {
@@ -235,11 +266,7 @@ private:
 
 	// chain_blocks for cell (p_i, p_j), which may not exist.
 	bool cell_blocks(int32_t p_i, int32_t p_j, float p_x, float p_z, float p_r) const {
-		const uint32_t t = find_tile(p_i >> TILE_SHIFT, p_j >> TILE_SHIFT);
-		if (t == NONE) {
-			return false;
-		}
-		const uint32_t head = tile_at(t).head[local_of(p_i, p_j)];
+		const uint32_t head = cell_head(p_i, p_j);
 		return head != NONE && chain_blocks(head, p_x, p_z, p_r);
 	}
 
@@ -336,14 +363,14 @@ public:
 			return true;
 		}
 		if (rows > 4096 || cols > 4096 || rows * cols > cells.size() * 4) {
-			for (const CellRef &c : cells) {
+			for (const uint32_t first : cells) {
 				int32_t ci2;
 				int32_t cj2;
-				cell_coords(c, ci2, cj2);
+				spot_cell(first, ci2, cj2);
 				if (ci2 < i0 || ci2 > i1 || cj2 < j0 || cj2 > j1) {
 					continue;
 				}
-				if (chain_blocks(tile_at(c.tile).head[c.local], p_x, p_z, p_r)) {
+				if (chain_blocks(cell_head(ci2, cj2), p_x, p_z, p_r)) {
 					return false;
 				}
 			}
@@ -352,17 +379,26 @@ public:
 
 		for (int64_t ti = i0 >> TILE_SHIFT; ti <= (i1 >> TILE_SHIFT); ti++) {
 			for (int64_t tj = j0 >> TILE_SHIFT; tj <= (j1 >> TILE_SHIFT); tj++) {
-				const uint32_t t = find_tile(int32_t(ti), int32_t(tj));
-				if (t == NONE) {
+				const uint32_t e = find_entry(int32_t(ti), int32_t(tj));
+				if (e == 0) {
 					continue;
 				}
-				const Tile &tile = tile_at(t);
 				const int64_t base_i = ti * TILE_SIDE;
 				const int64_t base_j = tj * TILE_SIDE;
 				const int li0 = int(i0 > base_i ? i0 - base_i : 0);
 				const int li1 = int(i1 < base_i + TILE_SIDE - 1 ? i1 - base_i : TILE_SIDE - 1);
 				const int lj0 = int(j0 > base_j ? j0 - base_j : 0);
 				const int lj1 = int(j1 < base_j + TILE_SIDE - 1 ? j1 - base_j : TILE_SIDE - 1);
+				if (e & SINGLE) {
+					const int local = int((e >> SINGLE_LOCAL_SHIFT) & (TILE_CELLS - 1));
+					const int li = local >> TILE_SHIFT;
+					const int lj = local & (TILE_SIDE - 1);
+					if (li >= li0 && li <= li1 && lj >= lj0 && lj <= lj1 && chain_blocks(e & SINGLE_HEAD_MASK, p_x, p_z, p_r)) {
+						return false;
+					}
+					continue;
+				}
+				const Tile &tile = tile_at(e - 1u);
 				for (int li = li0; li <= li1; li++) {
 					const uint32_t *row = tile.head + (li << TILE_SHIFT);
 					for (int lj = lj0; lj <= lj1; lj++) {
@@ -384,29 +420,56 @@ public:
 		}
 		const int32_t i = cell_index(p_x);
 		const int32_t j = cell_index(p_z);
-		const uint32_t t = find_or_add_tile(i >> TILE_SHIFT, j >> TILE_SHIFT);
+		const int32_t ti = i >> TILE_SHIFT;
+		const int32_t tj = j >> TILE_SHIFT;
 		const uint32_t local = local_of(i, j);
 		const uint32_t index = uint32_t(pool.size());
 		PoolSpot ps;
 		ps.spot.x = p_x;
 		ps.spot.z = p_z;
 		ps.spot.r = p_r;
+		// A window tile holds one cell in its entry as long as it can.
+		const uint32_t w = window_index(ti, tj);
+		if (w != NONE && (window[w] == 0 || (window[w] & SINGLE))) {
+			uint32_t &e = window[w];
+			const bool fits = index <= SINGLE_HEAD_MASK;
+			if (e == 0 && fits) {
+				ps.next = NONE;
+				pool.push_back(ps);
+				cells.push_back(index);
+				e = SINGLE | (local << SINGLE_LOCAL_SHIFT) | index;
+				raise_max_r(p_r);
+				return true;
+			}
+			if (e != 0 && fits && ((e >> SINGLE_LOCAL_SHIFT) & (TILE_CELLS - 1)) == local) {
+				ps.next = e & SINGLE_HEAD_MASK;
+				pool.push_back(ps);
+				e = SINGLE | (local << SINGLE_LOCAL_SHIFT) | index;
+				raise_max_r(p_r);
+				return true;
+			}
+			if (e != 0) {
+				promote(e, ti, tj);
+			}
+		}
+		const uint32_t t = find_or_add_tile(ti, tj);
 		pool.push_back(ps);
 		uint32_t &head = tile_at(t).head[local];
 		if (head == NONE) {
-			CellRef c;
-			c.tile = t;
-			c.local = local;
-			cells.push_back(c);
+			cells.push_back(index);
 		}
 		pool[index].next = head;
 		head = index;
+		raise_max_r(p_r);
+		return true;
+	}
+
+	void raise_max_r(float p_r) {
 		// A NaN radius blocks like the query's own radius (the larger-radius
 		// comparison is false), so only ordered values raise the maximum.
 		if (p_r > max_r) {
 			max_r = p_r;
 		}
-		return true;
 	}
 
 	// Largest window, in tiles (4 bytes each).
@@ -456,6 +519,13 @@ public:
 		if (rows * cols > budget) {
 			return;
 		}
+		// One-cell tiles live in the old window's entries: give them records
+		// before it goes.
+		for (size_t w = 0; w < window.size(); w++) {
+			if (window[w] & SINGLE) {
+				promote(window[w], int32_t(uint32_t(win_ti0) + uint32_t(w / win_cols)), int32_t(uint32_t(win_tj0) + uint32_t(w % win_cols)));
+			}
+		}
 		win_ti0 = ti0;
 		win_tj0 = tj0;
 		win_rows = uint32_t(rows);
@@ -481,6 +551,8 @@ public:
 	void reserve_spots(size_t p_more) {
 		pool.reserve(pool.size() + p_more);
 		cells.reserve(cells.size() + p_more);
+		// A spot opens at most one tile.
+		tile_keys.reserve(tile_keys.size() + p_more);
 	}
 
 	size_t get_cell_count() const { return cells.size(); }
@@ -491,9 +563,12 @@ public:
 	template <typename F>
 	void for_each_spot(F &&p_fn) const {
 		std::vector<uint32_t> chain;
-		for (const CellRef &c : cells) {
+		for (const uint32_t first : cells) {
 			chain.clear();
-			for (uint32_t s = tile_at(c.tile).head[c.local]; s != NONE; s = pool[s].next) {
+			int32_t i;
+			int32_t j;
+			spot_cell(first, i, j);
+			for (uint32_t s = cell_head(i, j); s != NONE; s = pool[s].next) {
 				chain.push_back(s);
 			}
 			for (size_t k = chain.size(); k > 0; k--) {
@@ -505,11 +580,7 @@ public:
 	// The spots of one cell in insertion order (empty when the cell is new).
 	std::vector<OccupiedSpot> get_cell_spots(int32_t p_i, int32_t p_j) const {
 		std::vector<OccupiedSpot> out;
-		const uint32_t t = find_tile(p_i >> TILE_SHIFT, p_j >> TILE_SHIFT);
-		if (t == NONE) {
-			return out;
-		}
-		for (uint32_t s = tile_at(t).head[local_of(p_i, p_j)]; s != NONE; s = pool[s].next) {
+		for (uint32_t s = cell_head(p_i, p_j); s != NONE; s = pool[s].next) {
 			out.push_back(pool[s].spot);
 		}
 		std::reverse(out.begin(), out.end());
@@ -520,10 +591,10 @@ public:
 	std::vector<uint64_t> get_cell_keys() const {
 		std::vector<uint64_t> out;
 		out.reserve(cells.size());
-		for (const CellRef &c : cells) {
+		for (const uint32_t first : cells) {
 			int32_t i;
 			int32_t j;
-			cell_coords(c, i, j);
+			spot_cell(first, i, j);
 			out.push_back(cell_key(i, j));
 		}
 		return out;
