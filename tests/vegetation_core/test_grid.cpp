@@ -257,6 +257,71 @@ TEST(VegGrid, HugeReachStaysBounded) {
 	EXPECT_FALSE(e.is_space_free(1.7e10f, 0.0f, 1.0f));
 }
 
+TEST(VegGrid, OneCellTilesOfTheWindowMatchAPlainGrid) {
+	// Tiles of the focused window that hold a single cell keep it without a
+	// tile record until a second cell fills or the window moves; every step
+	// must leave cells, spots and answers exactly as in a grid never focused.
+	struct Step {
+		bool refocus; // move the window away (tiles already made are refiled)
+		float x, z;
+	};
+	struct Case {
+		const char *name;
+		std::vector<Step> steps;
+	};
+	const Case cases[] = {
+		{ "one cell, three spots", { { false, 1.0f, 1.0f }, { false, 2.0f, 2.5f }, { false, 3.0f, 3.0f } } },
+		{ "second cell of the tile, then the first again", { { false, 1.0f, 1.0f }, { false, 9.0f, 1.0f }, { false, 1.5f, 1.5f }, { false, 9.5f, 1.0f } } },
+		{ "opposite corners of a tile", { { false, 0.0f, 0.0f }, { false, 31.9f, 31.9f }, { false, 0.1f, 31.9f } } },
+		{ "negative side", { { false, -0.1f, -0.1f }, { false, -31.9f, -0.1f }, { false, -0.2f, -0.3f } } },
+		{ "window moves, then more spots", { { false, 1.0f, 1.0f }, { false, 40.0f, 1.0f }, { true, 0.0f, 0.0f }, { false, 2.0f, 1.0f }, { false, 9.0f, 9.0f }, { false, 41.0f, 2.0f } } },
+		{ "window moves before any second cell", { { false, -20.0f, 20.0f }, { true, 0.0f, 0.0f }, { false, -19.0f, 21.0f }, { true, 0.0f, 0.0f }, { false, -10.0f, 21.0f } } },
+	};
+	for (const Case &c : cases) {
+		OccupancyGrid focused;
+		OccupancyGrid plain;
+		focused.focus(-64.0f, 64.0f, -64.0f, 64.0f, 16);
+		// Many cells far off, so that wide queries walk the tiles of their
+		// block rather than the list of cells.
+		for (int k = 0; k < 64; k++) {
+			focused.occupy(300.0f + 8.0f * float(k), 300.0f, 1.0f);
+			plain.occupy(300.0f + 8.0f * float(k), 300.0f, 1.0f);
+		}
+		float away = 1000.0f;
+		for (const Step &st : c.steps) {
+			if (st.refocus) {
+				focused.focus(away, away + 64.0f, away, away + 64.0f, 16);
+				away += 1000.0f;
+				continue;
+			}
+			focused.occupy(st.x, st.z, 1.0f);
+			plain.occupy(st.x, st.z, 1.0f);
+			ASSERT_EQ(focused.get_cell_keys(), plain.get_cell_keys()) << c.name;
+			std::vector<OccupiedSpot> a;
+			std::vector<OccupiedSpot> b;
+			focused.for_each_spot([&](const OccupiedSpot &s) { a.push_back(s); });
+			plain.for_each_spot([&](const OccupiedSpot &s) { b.push_back(s); });
+			ASSERT_EQ(a.size(), b.size()) << c.name;
+			for (size_t k = 0; k < a.size(); k++) {
+				ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(OccupiedSpot)), 0) << c.name << ", spot " << k;
+			}
+			for (const uint64_t key : plain.get_cell_keys()) {
+				const int32_t i = int32_t(uint32_t(key >> 32));
+				const int32_t j = int32_t(uint32_t(key));
+				ASSERT_EQ(focused.get_cell_spots(i, j).size(), plain.get_cell_spots(i, j).size()) << c.name;
+			}
+			// Radius 1e9 takes the walk over the listed cells.
+			for (const float r : { 0.5f, 3.0f, 20.0f, 1.0e9f }) {
+				for (float qx = -40.0f; qx <= 48.0f; qx += 0.75f) {
+					for (float qz = -40.0f; qz <= 40.0f; qz += 1.25f) {
+						ASSERT_EQ(focused.is_space_free(qx, qz, r), plain.is_space_free(qx, qz, r)) << c.name << " at " << qx << "," << qz << " r " << r;
+					}
+				}
+			}
+		}
+	}
+}
+
 TEST(VegGrid, FocusedWindowChangesNothing) {
 	// Spots land inside and outside each window, windows move, grow, are
 	// refused (too large, reversed, NaN) between spots: queries must agree with
