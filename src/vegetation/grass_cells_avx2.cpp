@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include "vegetation/noise_avx2.hpp"
+
 namespace godot {
 namespace veg {
 
@@ -36,57 +38,6 @@ struct PackTable {
 };
 
 constexpr PackTable PACK_TABLE;
-
-BRINDORF2_TARGET_AVX2 inline __m256 hash_finish8(__m256i p_h) {
-	p_h = _mm256_xor_si256(p_h, _mm256_srli_epi32(p_h, 13));
-	p_h = _mm256_mullo_epi32(p_h, _mm256_set1_epi32(int32_t(1274126177u)));
-	p_h = _mm256_xor_si256(p_h, _mm256_srli_epi32(p_h, 16));
-	const __m256i low = _mm256_and_si256(p_h, _mm256_set1_epi32(0xFFFFFF));
-	return _mm256_mul_ps(_mm256_cvtepi32_ps(low), _mm256_set1_ps(1.0f / 16777216.0f));
-}
-
-// noise_axis on eight lanes.
-struct Axis8 {
-	__m256i index;
-	__m256 weight;
-};
-
-BRINDORF2_TARGET_AVX2 inline Axis8 noise_axis8(__m256 p_v) {
-	const __m256 magnitude = _mm256_and_ps(p_v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-	// NaN is not below the limit.
-	const __m256 small = _mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ);
-	// Truncation; out of range and NaN give INT32_MIN, as lattice_index does,
-	// and in range it is exact.
-	__m256i i = _mm256_cvttps_epi32(p_v);
-	// Step down where truncation went up, for small magnitudes only.
-	const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), p_v, _CMP_GT_OQ), small);
-	i = _mm256_add_epi32(i, _mm256_castps_si256(up));
-	const __m256 f_small = _mm256_sub_ps(p_v, _mm256_cvtepi32_ps(i));
-	const __m256 f_large = _mm256_sub_ps(p_v, p_v);
-	const __m256 f = _mm256_blendv_ps(f_large, f_small, small);
-	Axis8 a;
-	a.index = i;
-	a.weight = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_add_ps(f, f)), _mm256_mul_ps(f, f));
-	return a;
-}
-
-// value_noise_blend on eight lanes.
-BRINDORF2_TARGET_AVX2 inline __m256 value_noise8(const Axis8 &p_x, const Axis8 &p_z, uint32_t p_seed) {
-	const __m256i s00 = _mm256_add_epi32(
-			_mm256_add_epi32(_mm256_mullo_epi32(p_x.index, _mm256_set1_epi32(int32_t(HASH_MUL_X))),
-					_mm256_mullo_epi32(p_z.index, _mm256_set1_epi32(int32_t(HASH_MUL_Z)))),
-			_mm256_set1_epi32(int32_t(p_seed * HASH_MUL_SEED)));
-	const __m256i mul_x = _mm256_set1_epi32(int32_t(HASH_MUL_X));
-	const __m256i mul_z = _mm256_set1_epi32(int32_t(HASH_MUL_Z));
-	const __m256 h00 = hash_finish8(s00);
-	const __m256 h10 = hash_finish8(_mm256_add_epi32(s00, mul_x));
-	const __m256 h01 = hash_finish8(_mm256_add_epi32(s00, mul_z));
-	const __m256 h11 = hash_finish8(_mm256_add_epi32(_mm256_add_epi32(s00, mul_x), mul_z));
-	// blend_corners: along x first, then along z.
-	const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h10, h00), p_x.weight), h00);
-	const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h11, h01), p_x.weight), h01);
-	return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), p_z.weight), a);
-}
 
 // Packs the lanes of p_mask to the front and stores all eight at r_*: the
 // arrays have room for a whole vector past the run. Returns how many were kept.

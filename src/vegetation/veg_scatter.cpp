@@ -14,6 +14,7 @@
 #include "vegetation/lattice_table.hpp"
 #include "vegetation/map_avx2.hpp"
 #include "vegetation/map_noise.hpp"
+#include "vegetation/noise_avx2.hpp"
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
@@ -330,47 +331,19 @@ BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, c
 	_mm256_storeu_ps(r_batch.xs, xs);
 	_mm256_storeu_ps(r_batch.zs, zs);
 
-	// noise_axis on both axes: |v| < 2^23 in every lane (NaN fails too).
-	const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-	const __m256 limit = _mm256_set1_ps(8388608.0f);
-	const __m256 small_x = _mm256_cmp_ps(_mm256_and_ps(xs, abs_mask), limit, _CMP_LT_OQ);
-	const __m256 small_z = _mm256_cmp_ps(_mm256_and_ps(zs, abs_mask), limit, _CMP_LT_OQ);
-	if (_mm256_movemask_ps(_mm256_and_ps(small_x, small_z)) != 0xFF) {
+	// noise_axis on both axes: |v| < 2^23 in every lane (NaN fails too), and
+	// every cell inside the table.
+	if (_mm256_movemask_ps(_mm256_and_ps(veg::noise_small8(xs), veg::noise_small8(zs))) != 0xFF) {
 		return false;
 	}
-	__m256i ix = _mm256_cvttps_epi32(xs);
-	// Truncation went up for negative non-integers: step down (the mask is -1).
-	ix = _mm256_add_epi32(ix, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(ix), xs, _CMP_GT_OQ)));
-	__m256i iz = _mm256_cvttps_epi32(zs);
-	iz = _mm256_add_epi32(iz, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(iz), zs, _CMP_GT_OQ)));
-	const __m256 fx = _mm256_sub_ps(xs, _mm256_cvtepi32_ps(ix));
-	const __m256 fz = _mm256_sub_ps(zs, _mm256_cvtepi32_ps(iz));
-	const __m256 three = _mm256_set1_ps(3.0f);
-	const __m256 wx = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(fx, fx)), _mm256_mul_ps(fx, fx));
-	const __m256 wz = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(fz, fz)), _mm256_mul_ps(fz, fz));
-
-	// Cells inside the table in every lane (unsigned comparison).
-	const veg::LatticeTable &t = *p.coarse;
-	const __m256i ci = _mm256_sub_epi32(ix, _mm256_set1_epi32(t.first_x()));
-	const __m256i cj = _mm256_sub_epi32(iz, _mm256_set1_epi32(t.first_z()));
-	const __m256i last_i = _mm256_set1_epi32(int32_t(t.cells_along_x() - 1u));
-	const __m256i last_j = _mm256_set1_epi32(int32_t(t.cells_along_z() - 1u));
-	const __m256i in_i = _mm256_cmpeq_epi32(_mm256_min_epu32(ci, last_i), ci);
-	const __m256i in_j = _mm256_cmpeq_epi32(_mm256_min_epu32(cj, last_j), cj);
-	if (_mm256_movemask_epi8(_mm256_and_si256(in_i, in_j)) != -1) {
+	const veg::Axis8 ax = veg::noise_axis8(xs);
+	const veg::Axis8 az = veg::noise_axis8(zs);
+	__m256i offset;
+	const __m256 in_table = veg::table_cells8(*p.coarse, ax, az, offset);
+	if (_mm256_movemask_ps(in_table) != 0xFF) {
 		return false;
 	}
-	const int32_t row = int32_t(t.cells_along_x() + 1u);
-	const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(cj, _mm256_set1_epi32(row)), ci);
-	const float *v = t.data();
-	const __m256 h00 = _mm256_i32gather_ps(v, idx, 4);
-	const __m256 h10 = _mm256_i32gather_ps(v + 1, idx, 4);
-	const __m256 h01 = _mm256_i32gather_ps(v + row, idx, 4);
-	const __m256 h11 = _mm256_i32gather_ps(v + row + 1, idx, 4);
-	// blend_corners.
-	const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h10, h00), wx), h00);
-	const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(h11, h01), wx), h01);
-	const __m256 sample = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), wz), a);
+	const __m256 sample = veg::table_sample8(*p.coarse, offset, in_table, ax, az);
 	const __m256 coarse = _mm256_mul_ps(_mm256_set1_ps(0.7f), sample);
 	_mm256_storeu_ps(r_batch.coarse, coarse);
 
@@ -407,35 +380,16 @@ BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, c
 	const __m256 open = _mm256_andnot_ps(_mm256_or_ps(rejected, passed), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
 	const __m256 gx = _mm256_mul_ps(xs, _mm256_set1_ps(3.1f));
 	const __m256 gz = _mm256_mul_ps(zs, _mm256_set1_ps(3.1f));
-	const __m256 small_g = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(gx, abs_mask), limit, _CMP_LT_OQ), _mm256_cmp_ps(_mm256_and_ps(gz, abs_mask), limit, _CMP_LT_OQ));
-	__m256i gix = _mm256_cvttps_epi32(gx);
-	gix = _mm256_add_epi32(gix, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(gix), gx, _CMP_GT_OQ)));
-	__m256i giz = _mm256_cvttps_epi32(gz);
-	giz = _mm256_add_epi32(giz, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(giz), gz, _CMP_GT_OQ)));
-	const __m256 gfx = _mm256_sub_ps(gx, _mm256_cvtepi32_ps(gix));
-	const __m256 gfz = _mm256_sub_ps(gz, _mm256_cvtepi32_ps(giz));
-	const __m256 gwx = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(gfx, gfx)), _mm256_mul_ps(gfx, gfx));
-	const __m256 gwz = _mm256_mul_ps(_mm256_sub_ps(three, _mm256_add_ps(gfz, gfz)), _mm256_mul_ps(gfz, gfz));
-	const veg::LatticeTable &f = *p.fine;
-	const __m256i gi = _mm256_sub_epi32(gix, _mm256_set1_epi32(f.first_x()));
-	const __m256i gj = _mm256_sub_epi32(giz, _mm256_set1_epi32(f.first_z()));
-	const __m256i g_in_i = _mm256_cmpeq_epi32(_mm256_min_epu32(gi, _mm256_set1_epi32(int32_t(f.cells_along_x() - 1u))), gi);
-	const __m256i g_in_j = _mm256_cmpeq_epi32(_mm256_min_epu32(gj, _mm256_set1_epi32(int32_t(f.cells_along_z() - 1u))), gj);
-	const __m256 take = _mm256_and_ps(_mm256_and_ps(open, small_g), _mm256_castsi256_ps(_mm256_and_si256(g_in_i, g_in_j)));
+	const veg::Axis8 gax = veg::noise_axis8(gx);
+	const veg::Axis8 gaz = veg::noise_axis8(gz);
+	__m256i g_offset;
+	const __m256 g_in_table = veg::table_cells8(*p.fine, gax, gaz, g_offset);
+	const __m256 take = _mm256_and_ps(_mm256_and_ps(open, _mm256_and_ps(veg::noise_small8(gx), veg::noise_small8(gz))), g_in_table);
 	const int take_bits = _mm256_movemask_ps(take);
 	if (take_bits == 0) {
 		return true;
 	}
-	const int32_t g_row = int32_t(f.cells_along_x() + 1u);
-	const __m256i g_idx = _mm256_add_epi32(_mm256_mullo_epi32(gj, _mm256_set1_epi32(g_row)), gi);
-	const float *gv = f.data();
-	const __m256 g00 = _mm256_mask_i32gather_ps(zero, gv, g_idx, take, 4);
-	const __m256 g10 = _mm256_mask_i32gather_ps(zero, gv + 1, g_idx, take, 4);
-	const __m256 g01 = _mm256_mask_i32gather_ps(zero, gv + g_row, g_idx, take, 4);
-	const __m256 g11 = _mm256_mask_i32gather_ps(zero, gv + g_row + 1, g_idx, take, 4);
-	const __m256 ga = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(g10, g00), gwx), g00);
-	const __m256 gb = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(g11, g01), gwx), g01);
-	_mm256_storeu_ps(r_batch.fine, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(gb, ga), gwz), ga));
+	_mm256_storeu_ps(r_batch.fine, veg::table_sample8(*p.fine, g_offset, take, gax, gaz));
 	r_batch.fine_known = uint32_t(take_bits);
 	return true;
 }
