@@ -6,6 +6,22 @@
 namespace godot {
 namespace veg {
 
+namespace {
+
+// Moves the cells whose verdict is 1 to the front, in order; returns how many.
+int32_t keep_marked(int32_t p_count, const int32_t *p_keep, uint32_t *r_sum, float *r_x, float *r_z) {
+	int32_t kept = 0;
+	for (int32_t n = 0; n < p_count; n++) {
+		r_sum[kept] = r_sum[n];
+		r_x[kept] = r_x[n];
+		r_z[kept] = r_z[n];
+		kept += p_keep[n];
+	}
+	return kept;
+}
+
+} // namespace
+
 GrassCells::GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, bool p_scalar) :
 		params(p_params),
 		seed_sum(p_params.seed * HASH_MUL_SEED),
@@ -105,13 +121,7 @@ int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int
 		}
 		total += p_count;
 	}
-	int32_t inside = 0;
-	for (int32_t n = 0; n < total; n++) {
-		r_sum[inside] = r_sum[n];
-		r_x[inside] = r_x[n];
-		r_z[inside] = r_z[n];
-		inside += keep[n];
-	}
+	const int32_t inside = keep_marked(total, keep, r_sum, r_x, r_z);
 
 	// Stage 2, patch noise and density test: two octaves of value noise, the
 	// fine one at four times the frequency.
@@ -124,14 +134,7 @@ int32_t GrassCells::_run_portable(int32_t p_i, int32_t p_rows, int32_t p_k0, int
 #else
 	_density_scalar(inside, r_sum, r_x, r_z, keep);
 #endif
-	int32_t dense = 0;
-	for (int32_t n = 0; n < inside; n++) {
-		r_sum[dense] = r_sum[n];
-		r_x[dense] = r_x[n];
-		r_z[dense] = r_z[n];
-		dense += keep[n];
-	}
-	return dense;
+	return keep_marked(inside, keep, r_sum, r_x, r_z);
 }
 
 } // namespace veg
