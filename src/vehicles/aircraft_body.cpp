@@ -85,6 +85,8 @@ void AircraftBody::add_leg(const Vector3 &pos, float radius, bool steer, float s
 	// The leg step divides by the stiffness: a leg without a positive, finite spring would
 	// push with an infinite or NaN force.
 	ERR_FAIL_COND_MSG(!(spring > 0.0f) || !Math::is_finite(spring), "AircraftBody.add_leg: spring must be positive and finite.");
+	// The leg's ray and spring deflection are built from its point and wheel radius.
+	ERR_FAIL_COND_MSG(!pos.is_finite() || !Math::is_finite(radius), "AircraftBody.add_leg: pos and radius must be finite.");
 	Leg leg;
 	leg.pos = pos;
 	leg.radius = radius;
@@ -128,7 +130,11 @@ void AircraftBody::set_box_inertia(const Vector3 &size, float k) {
 	const float x2 = size.x * size.x;
 	const float y2 = size.y * size.y;
 	const float z2 = size.z * size.z;
-	set_inertia(Vector3(m * (y2 + z2) / 12.0f * k, m * (x2 + z2) / 12.0f * k, m * (x2 + y2) / 12.0f * k));
+	const Vector3 inertia(m * (y2 + z2) / 12.0f * k, m * (x2 + z2) / 12.0f * k, m * (x2 + y2) / 12.0f * k);
+	// The control torques scale with the inertia: a NaN, infinite or negative one would turn them
+	// into NaN, infinite or wrong-way torques.
+	ERR_FAIL_COND_MSG(!inertia.is_finite() || inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f, "AircraftBody.set_box_inertia: size and k must give a finite inertia that is not negative; the inertia is kept.");
+	set_inertia(inertia);
 }
 
 void AircraftBody::_update_leg_shares() {
@@ -487,7 +493,11 @@ void AircraftBody::_physics_process(double p_delta) {
 
 void AircraftBody::set_arcade(bool v) { arcade = v; }
 bool AircraftBody::get_arcade() const { return arcade; }
-void AircraftBody::set_wing_area(float v) { wing_area = v; }
+void AircraftBody::set_wing_area(float v) {
+	// Lift and drag scale with the area; a negative one would make the drag push the aircraft on.
+	ERR_FAIL_COND_MSG(!Math::is_finite(v) || !(v >= 0.0f), "AircraftBody.set_wing_area: the wing area must be finite and not negative; the area is kept.");
+	wing_area = v;
+}
 float AircraftBody::get_wing_area() const { return wing_area; }
 void AircraftBody::set_thrust_max(float v) { thrust_max = v; }
 float AircraftBody::get_thrust_max() const { return thrust_max; }

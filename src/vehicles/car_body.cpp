@@ -22,6 +22,8 @@ const float GEAR_RATIOS[4] = { 3.8f, 2.2f, 1.45f, 1.0f };
 const float REVERSE_RATIO = 3.8f;
 const float FINAL_DRIVE = 4.6f;
 const float TWO_PI = 6.2831855f;
+// At rest the engine force is raised by this fraction, fading out by 8 m/s.
+const float LOW_SPEED_BOOST = 0.6f;
 
 // Unit vector of p_v, or zero for a zero-length or non-finite vector.
 Vector3 safe_normalized(const Vector3 &p_v) {
@@ -37,6 +39,12 @@ Vector3 point_velocity(const RigidBody3D *p_body, const Vector3 &p_point) {
 	const Vector3 origin = p_body->get_global_position();
 	const Vector3 v = p_body->get_linear_velocity();
 	return v + w.cross(p_point - origin);
+}
+
+// Box inertia of the car's size about its forward axis (p_half = half_width) or its left axis
+// (p_half = half_length), for the stability torques.
+float stability_inertia(float p_mass, float p_height, float p_half) {
+	return p_mass * (p_height * p_height / 4.0f + p_half * p_half) / 3.0f;
 }
 
 float gear_ratio(int32_t p_gear) {
@@ -79,20 +87,35 @@ void CarBody::_bind_methods() {
 // --- Configuration and wheels ---------------------------------------------------------------------
 
 void CarBody::configure(float p_mass, float p_power, float p_top_speed, float p_length, float p_width, float p_height, float p_wheelbase, float p_wheel_radius) {
-	// The drag factor is derived from the top speed; without a usable one the whole tuning is
-	// rejected so that power, brakes and drag stay consistent with each other.
+	// The tuning is taken whole or not at all, so power, brakes, drag and the stability torques
+	// stay consistent with each other: every check comes before the first change. The wheelbase
+	// is not used by the model and is not checked.
 	ERR_FAIL_COND_MSG(!Math::is_finite(p_top_speed) || p_top_speed <= 0.0f, "CarBody.configure: top_speed must be a positive finite speed; the previous tuning is kept.");
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_mass) || !(p_mass > 0.0f), "CarBody.configure: mass must be a positive finite mass; the previous tuning is kept.");
+	// A negative power would make the drag push the car along.
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_power) || !(p_power >= 0.0f), "CarBody.configure: power must be finite and not negative; the previous tuning is kept.");
+	// The engine speed divides by the wheel radius.
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_wheel_radius) || !(p_wheel_radius > 0.0f), "CarBody.configure: wheel_radius must be a positive finite length; the previous tuning is kept.");
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_length) || !Math::is_finite(p_width) || !Math::is_finite(p_height), "CarBody.configure: length, width and height must be finite; the previous tuning is kept.");
+
+	const float new_half_length = p_length * 0.5f;
+	const float new_half_width = p_width * 0.5f;
+	// At top speed the drag equals the full drive force.
+	const float new_drag_coef = p_power / (p_top_speed * p_top_speed);
+	const float ticks = (float)Engine::get_singleton()->get_physics_ticks_per_second();
+	const float new_brake_force = p_mass * 9.0f / (4.0f * ticks);
+	// Values that are finite one by one can still overflow in the forces built from them.
+	const bool forces_finite = Math::is_finite(new_drag_coef) && Math::is_finite(new_brake_force) && Math::is_finite(p_power * (1.0f + LOW_SPEED_BOOST)) && Math::is_finite(p_mass * GRAVITY) && Math::is_finite(stability_inertia(p_mass, p_height, new_half_width)) && Math::is_finite(stability_inertia(p_mass, p_height, new_half_length));
+	ERR_FAIL_COND_MSG(!forces_finite, "CarBody.configure: mass, power or sizes are so large that the car's forces overflow; the previous tuning is kept.");
 
 	set_mass(p_mass);
-	half_length = p_length * 0.5f;
-	half_width = p_width * 0.5f;
+	half_length = new_half_length;
+	half_width = new_half_width;
 	height = p_height;
 	wheel_radius = p_wheel_radius;
 	power = p_power;
-	// At top speed the drag equals the full drive force.
-	drag_coef = power / (p_top_speed * p_top_speed);
-	const float ticks = (float)Engine::get_singleton()->get_physics_ticks_per_second();
-	brake_force = p_mass * 9.0f / (4.0f * ticks);
+	drag_coef = new_drag_coef;
+	brake_force = new_brake_force;
 }
 
 void CarBody::collect_wheels() {
@@ -115,12 +138,13 @@ void CarBody::collect_wheels() {
 	}
 }
 
-void CarBody::_drop_freed_wheels() {
+void CarBody::_drop_lost_wheels() {
 	// A wheel freed while the car lives leaves a dangling pointer: ask the object database whether
-	// the id still names the same object before the pointer is used again.
+	// the id still names the same object before the pointer is used again. A wheel moved to
+	// another parent is no longer the car's to drive.
 	for (size_t i = 0; i < wheels.size();) {
 		const WheelRef &ref = wheels[i];
-		if (ObjectDB::get_instance(ref.id) == ref.object) {
+		if (ObjectDB::get_instance(ref.id) == ref.object && ref.wheel->get_parent() == this) {
 			i++;
 			continue;
 		}
@@ -180,7 +204,7 @@ void CarBody::_physics_process(double p_delta) {
 	if (Engine::get_singleton()->is_editor_hint()) {
 		return;
 	}
-	_drop_freed_wheels();
+	_drop_lost_wheels();
 	if (wheels.empty()) {
 		collect_wheels();
 	}
@@ -250,7 +274,7 @@ void CarBody::_physics_process(double p_delta) {
 	if (throttle < 0.0f) {
 		f0 = fwd < -7.0f ? 0.0f : f0 * 0.7f;
 	}
-	const float boost = 1.0f + 0.6f * MAX(0.0f, 1.0f - a / 8.0f);
+	const float boost = 1.0f + LOW_SPEED_BOOST * MAX(0.0f, 1.0f - a / 8.0f);
 	const float loss = MIN(0.8f, MAX(0.0f, (1.2f - 0.6f * MIN(1.0f, a / 8.0f)) * (1.0f - soft_grip)));
 	const float force = f0 * boost * (1.0f - (1.0f - paved_share) * loss);
 	const float force_per_wheel = force / (float)MAX(1, traction_count);
@@ -529,8 +553,8 @@ void CarBody::_apply_stability(float p_fwd) {
 	const Vector3 n = safe_normalized(sum);
 	const Vector3 wr = w - ground_angular_velocity;
 	// Box inertia of the car's size about its forward and its left axis.
-	const float inertia_roll = m * (height * height / 4.0f + half_width * half_width) / 3.0f;
-	const float inertia_pitch = m * (height * height / 4.0f + half_length * half_length) / 3.0f;
+	const float inertia_roll = stability_inertia(m, height, half_width);
+	const float inertia_pitch = stability_inertia(m, height, half_length);
 
 	apply_torque(-z * (9.0f * z.dot(wr) + 55.0f * x.dot(n)) * inertia_roll);
 	apply_torque(x * (10.0f * z.dot(n) - 3.0f * x.dot(wr)) * inertia_pitch);

@@ -93,7 +93,7 @@ public:
 	void _ready() override;
 
 	// The steps of a tick, callable one by one.
-	void _drop_freed_wheels();
+	void _drop_lost_wheels();
 	void _update_ground_motion(float p_dt);
 	void _apply_platform_tyre(VehicleWheel3D *p_wheel, float p_engine_force, float p_brake, int32_t p_contacts, float p_dt);
 	void _apply_stability(float p_fwd);

@@ -76,7 +76,11 @@ void HeliBody::set_box_inertia(const Vector3 &p_size, float p_k) {
 	const float x2 = p_size.x * p_size.x;
 	const float y2 = p_size.y * p_size.y;
 	const float z2 = p_size.z * p_size.z;
-	set_inertia(Vector3(s * (y2 + z2), s * (x2 + z2), s * (x2 + y2)));
+	const Vector3 inertia(s * (y2 + z2), s * (x2 + z2), s * (x2 + y2));
+	// The control torques scale with the inertia: a NaN, infinite or negative one would turn them
+	// into NaN, infinite or wrong-way torques.
+	ERR_FAIL_COND_MSG(!inertia.is_finite() || inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f, "HeliBody.set_box_inertia: size and k must give a finite inertia that is not negative; the inertia is kept.");
+	set_inertia(inertia);
 }
 
 void HeliBody::set_engine_on(bool p_value) {
