@@ -19,8 +19,17 @@ struct Tuning {
 	float half_length, half_width, height, wheel_radius, power, drag_coef, brake_force, mass;
 };
 
-Tuning tuning_of(const CarBody *p_car) {
-	return { p_car->half_length, p_car->half_width, p_car->height, p_car->wheel_radius, p_car->power, p_car->drag_coef, p_car->brake_force, p_car->get_mass() };
+Tuning tuning_of(CarBody *p_car) {
+	Tuning t;
+	t.half_length = Access::half_length(p_car);
+	t.half_width = Access::half_width(p_car);
+	t.height = Access::height(p_car);
+	t.wheel_radius = Access::wheel_radius(p_car);
+	t.power = Access::power(p_car);
+	t.drag_coef = Access::drag_coef(p_car);
+	t.brake_force = Access::brake_force(p_car);
+	t.mass = p_car->get_mass();
+	return t;
 }
 
 void expect_same_tuning(const Tuning &p_a, const Tuning &p_b) {
@@ -91,8 +100,8 @@ TEST(CarBadInput, ConfigureStillTakesOddButUsableTuning) {
 		rig.car->configure(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], c.a[6], c.a[7]);
 		EXPECT_EQ(capture.count(), 0u);
 		EXPECT_FLOAT_BITS(rig.car->get_mass(), c.a[0]);
-		EXPECT_FLOAT_BITS(rig.car->power, c.a[1]);
-		EXPECT_FLOAT_BITS(rig.car->half_width, c.a[4] * 0.5f);
+		EXPECT_FLOAT_BITS(Access::power(rig.car), c.a[1]);
+		EXPECT_FLOAT_BITS(Access::half_width(rig.car), c.a[4] * 0.5f);
 	}
 }
 
@@ -128,8 +137,8 @@ TEST(CarBadInput, WheelThatLeftTheCarIsDroppedNotDriven) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->driven = true;
-		rig.car->drive_input = 1;
+		Access::driven(rig.car) = true;
+		Access::drive_input(rig.car) = 1;
 		rig.tick();
 		VehicleWheel3D *moved = rig.wheel[c.wheel];
 		rig.car->remove_child(moved);
@@ -142,8 +151,8 @@ TEST(CarBadInput, WheelThatLeftTheCarIsDroppedNotDriven) {
 			holder->add_child(moved);
 		}
 		rig.tick();
-		EXPECT_EQ(rig.car->wheels.size(), 3u);
-		EXPECT_EQ(rig.car->traction_count, c.traction_left);
+		EXPECT_EQ(Access::wheels(rig.car).size(), 3u);
+		EXPECT_EQ(Access::traction_count(rig.car), c.traction_left);
 		// The wheel that left got nothing from the car; the others were driven.
 		EXPECT_TRUE(moved->_host_recorded_calls().empty());
 		for (VehicleWheel3D *w : rig.wheel) {
