@@ -215,10 +215,12 @@ void CarBody::_physics_process(double p_delta) {
 	if (on_moving_ground) {
 		_drive_on_platform(force_per_wheel, contacts, dt);
 	}
+	// A drive force wakes a parked car; the engine would not move a sleeping body.
 	if (force != 0.0f && is_sleeping()) {
 		set_sleeping(false);
 	}
 
+	// The body forces act on the motion relative to the ground under the car.
 	const Vector3 rel = get_linear_velocity() - ground_velocity;
 	_apply_drag(rel);
 	_apply_rolling_resistance(rel, contacts);
