@@ -170,16 +170,16 @@ int AircraftBody::_step_legs(float p_dt, const Basis &p_basis, bool p_brake) {
 			space = world->get_direct_space_state();
 		}
 	}
-	LegFrame frame;
-	frame.t = get_global_transform();
-	frame.v = get_linear_velocity();
-	frame.w = get_angular_velocity();
-	frame.p0 = get_global_position();
-	frame.m = get_mass();
+	const Transform3D t = get_global_transform();
+	const Vector3 v = get_linear_velocity();
+	const Vector3 w = get_angular_velocity();
+	const Vector3 p0 = get_global_position();
+	const float m = get_mass();
 
 	paved = true;
 
-	frame.exclude.push_back(get_rid());
+	TypedArray<RID> exclude;
+	exclude.push_back(get_rid());
 
 	// Full nose-wheel authority at rest, fading to 6 % at speed so the rudder does not swerve
 	// the aircraft on the take-off run. Positive rudder turns the heading to the right (-X).
@@ -192,115 +192,105 @@ int AircraftBody::_step_legs(float p_dt, const Basis &p_basis, bool p_brake) {
 	ERR_FAIL_NULL_V_MSG(space, 0, "AircraftBody: no physics space (the body is not in a scene tree).");
 	ERR_FAIL_COND_V_MSG(!(p_dt > 0.0f), 0, "AircraftBody: the physics time step must be positive.");
 
-	frame.space = space;
-	frame.up = p_basis.get_column(1);
-	frame.forward = p_basis.get_column(2);
+	const Vector3 up = p_basis.get_column(1);
+	const Vector3 forward = p_basis.get_column(2);
 	int count = 0;
+
 	for (Leg &leg : legs) {
-		if (_step_leg(leg, frame, p_dt, p_brake)) {
-			count++;
+		const Vector3 start = t.xform(leg.pos + Vector3(0.0f, leg_ray_up, 0.0f));
+		const Vector3 end = start - up * (leg_ray_up + leg.radius + leg_travel);
+		const Dictionary hit = space->intersect_ray(PhysicsRayQueryParameters3D::create(start, end, 1, exclude));
+
+		const bool was_touching = leg.contact;
+		leg.contact = !hit.is_empty();
+		if (!leg.contact) {
+			leg.compression = 0.0f;
+			continue;
 		}
+		count++;
+		const Vector3 point = hit["position"];
+		const Vector3 normal = hit["normal"];
+
+		// Spring deflection including the static sag: at zero compression the spring already
+		// carries this leg's weight.
+		const float weight = m * leg.load_share;
+		const float sag = GRAVITY * weight / leg.spring;
+		const float d = (point - start).length();
+		const float x = (leg.radius + leg_ray_up) - d + sag;
+		leg.compression = x - sag > 0.0f ? x - sag : 0.0f;
+
+		const Vector3 r = point - p0;
+		const Vector3 vp = v + w.cross(r);
+		const float vup = vp.dot(up);
+
+		if (!was_touching && vup < -3.0f && air_time > 1.0f) {
+			last_touchdown_vs = vup;
+		}
+
+		bool on_paved = false;
+		Object *collider = hit["collider"];
+		if (collider != nullptr && collider->is_class("Node")) {
+			on_paved = static_cast<Node *>(collider)->is_in_group("paved");
+		}
+		if (!on_paved) {
+			paved = false;
+		}
+
+		// Spring and damper (1.1 of critical for this leg's mass), then the bump stop.
+		float f_up = leg.spring * x - 2.0f * Math::sqrt(leg.spring * weight) * 1.1f * vup;
+		if (f_up < 0.0f) {
+			f_up = 0.0f;
+		}
+		if (x > leg_travel) {
+			f_up += (x - leg_travel) * leg.spring * 8.0f;
+		}
+		Vector3 force = up * f_up;
+
+		Vector3 heading = forward;
+		if (leg.steer) {
+			heading = heading.rotated(up, nose_steer);
+		}
+		const Vector3 f = safe_normalized(heading - normal * heading.dot(normal));
+		const Vector3 s = safe_normalized(normal.cross(f));
+
+		leg.roll_speed = vp.dot(f);
+		const float lateral = vp.dot(s);
+
+		// weight / dt × speed is the force that stops this leg's share of the mass in one step.
+		const float mu = on_paved ? 0.85f : 0.55f;
+		const float side = CLAMP(-lateral * weight / p_dt * 0.5f, -mu * f_up, mu * f_up);
+		force += s * side;
+
+		const float crr = on_paved ? 0.012f : 0.07f;
+		const float rr = MIN(Math::abs(leg.roll_speed) * weight / p_dt, crr * f_up);
+		const float sign = leg.roll_speed > 0.0f ? 1.0f : (leg.roll_speed < 0.0f ? -1.0f : 0.0f);
+		force -= f * sign * rr;
+
+		if (p_brake && !leg.steer) {
+			const float b = CLAMP(-leg.roll_speed * weight / p_dt * 0.5f, -0.5f * f_up, 0.5f * f_up);
+			force += f * b;
+		}
+
+		if (!p_brake && throttle < 0.02f && !leg.steer) {
+			const float target = taxi > 0.0f ? 6.0f * taxi : 3.0f * taxi;
+			bool drive_on = true;
+			float gain = 0.8f;
+			float limit = 0.25f * f_up;
+			if (!(Math::abs(taxi) > 0.05f)) {
+				// Inside the dead band: hold the aircraft still, but only at taxi speeds.
+				drive_on = Math::abs(leg.roll_speed) < 8.0f;
+				gain = 3.0f;
+				limit = 0.4f * f_up;
+			}
+			if (drive_on) {
+				const float drive = CLAMP(gain * (target - leg.roll_speed) * weight, -limit, limit);
+				apply_central_force(f * drive);
+			}
+		}
+
+		apply_force(force, r);
 	}
 	return count;
-}
-
-// Inlined into the gear step: out of line, the per-leg constants were built again for every leg.
-_FORCE_INLINE_ bool AircraftBody::_step_leg(Leg &r_leg, const LegFrame &p_frame, float p_dt, bool p_brake) {
-	// The ray runs down the body's up axis from leg_ray_up above the leg point to leg_travel
-	// below the wheel.
-	const Vector3 &up = p_frame.up;
-	const Vector3 start = p_frame.t.xform(r_leg.pos + Vector3(0.0f, leg_ray_up, 0.0f));
-	const Vector3 end = start - up * (leg_ray_up + r_leg.radius + leg_travel);
-	const Dictionary hit = p_frame.space->intersect_ray(PhysicsRayQueryParameters3D::create(start, end, 1, p_frame.exclude));
-
-	const bool was_touching = r_leg.contact;
-	r_leg.contact = !hit.is_empty();
-	if (!r_leg.contact) {
-		r_leg.compression = 0.0f;
-		return false;
-	}
-	const Vector3 point = hit["position"];
-	const Vector3 normal = hit["normal"];
-
-	// Spring deflection including the static sag: at zero compression the spring already
-	// carries this leg's weight.
-	const float weight = p_frame.m * r_leg.load_share;
-	const float sag = GRAVITY * weight / r_leg.spring;
-	const float d = (point - start).length();
-	const float x = (r_leg.radius + leg_ray_up) - d + sag;
-	r_leg.compression = x - sag > 0.0f ? x - sag : 0.0f;
-
-	const Vector3 r = point - p_frame.p0;
-	const Vector3 vp = p_frame.v + p_frame.w.cross(r);
-	const float vup = vp.dot(up);
-
-	if (!was_touching && vup < -3.0f && air_time > 1.0f) {
-		last_touchdown_vs = vup;
-	}
-
-	bool on_paved = false;
-	Object *collider = hit["collider"];
-	if (collider != nullptr && collider->is_class("Node")) {
-		on_paved = static_cast<Node *>(collider)->is_in_group("paved");
-	}
-	if (!on_paved) {
-		paved = false;
-	}
-
-	// Spring and damper (1.1 of critical for this leg's mass), then the bump stop.
-	float f_up = r_leg.spring * x - 2.0f * Math::sqrt(r_leg.spring * weight) * 1.1f * vup;
-	if (f_up < 0.0f) {
-		f_up = 0.0f;
-	}
-	if (x > leg_travel) {
-		f_up += (x - leg_travel) * r_leg.spring * 8.0f;
-	}
-	Vector3 force = up * f_up;
-
-	Vector3 heading = p_frame.forward;
-	if (r_leg.steer) {
-		heading = heading.rotated(up, nose_steer);
-	}
-	const Vector3 f = safe_normalized(heading - normal * heading.dot(normal));
-	const Vector3 s = safe_normalized(normal.cross(f));
-
-	r_leg.roll_speed = vp.dot(f);
-	const float lateral = vp.dot(s);
-
-	// weight / dt × speed is the force that stops this leg's share of the mass in one step.
-	const float mu = on_paved ? 0.85f : 0.55f;
-	const float side = CLAMP(-lateral * weight / p_dt * 0.5f, -mu * f_up, mu * f_up);
-	force += s * side;
-
-	const float crr = on_paved ? 0.012f : 0.07f;
-	const float rr = MIN(Math::abs(r_leg.roll_speed) * weight / p_dt, crr * f_up);
-	const float sign = r_leg.roll_speed > 0.0f ? 1.0f : (r_leg.roll_speed < 0.0f ? -1.0f : 0.0f);
-	force -= f * sign * rr;
-
-	if (p_brake && !r_leg.steer) {
-		const float b = CLAMP(-r_leg.roll_speed * weight / p_dt * 0.5f, -0.5f * f_up, 0.5f * f_up);
-		force += f * b;
-	}
-
-	if (!p_brake && throttle < 0.02f && !r_leg.steer) {
-		const float target = taxi > 0.0f ? 6.0f * taxi : 3.0f * taxi;
-		bool drive_on = true;
-		float gain = 0.8f;
-		float limit = 0.25f * f_up;
-		if (!(Math::abs(taxi) > 0.05f)) {
-			// Inside the dead band: hold the aircraft still, but only at taxi speeds.
-			drive_on = Math::abs(r_leg.roll_speed) < 8.0f;
-			gain = 3.0f;
-			limit = 0.4f * f_up;
-		}
-		if (drive_on) {
-			const float drive = CLAMP(gain * (target - r_leg.roll_speed) * weight, -limit, limit);
-			apply_central_force(f * drive);
-		}
-	}
-
-	apply_force(force, r);
-	return true;
 }
 
 // --- flight model -----------------------------------------------------------------------------

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <godot_cpp/classes/physics_direct_space_state3d.hpp>
 #include <godot_cpp/classes/rigid_body3d.hpp>
 #include <godot_cpp/variant/basis.hpp>
-#include <godot_cpp/variant/rid.hpp>
-#include <godot_cpp/variant/transform3d.hpp>
-#include <godot_cpp/variant/typed_array.hpp>
 #include <godot_cpp/variant/vector3.hpp>
 
 #include <vector>
@@ -88,24 +84,9 @@ private:
 
 	// Lever-rule share of the weight on the nose leg(s); the rest is split over the main legs.
 	void _update_leg_shares();
-	// What every leg of one gear step reads: the body's motion and axes, and where to cast.
-	struct LegFrame {
-		PhysicsDirectSpaceState3D *space = nullptr;
-		TypedArray<RID> exclude; // the body itself
-		Transform3D t;
-		Vector3 v; // linear velocity
-		Vector3 w; // angular velocity
-		Vector3 p0; // global position
-		float m = 0.0f;
-		Vector3 up;
-		Vector3 forward;
-	};
-
 	// One landing-gear step: casts every leg's ray, applies the leg forces and returns how many
 	// legs touch the ground.
 	int _step_legs(float p_dt, const Basis &p_basis, bool p_brake);
-	// One leg of it; true when the leg touches.
-	bool _step_leg(Leg &r_leg, const LegFrame &p_frame, float p_dt, bool p_brake);
 
 	// The steps of a tick, in the order they run.
 	void _spool_engine(float p_dt);
