@@ -62,6 +62,46 @@ float float_up(double p_d) {
 	return -float_down(-p_d);
 }
 
+// Search cells of band b along one axis. Below 2^34 m they are 2^(b+3) m
+// wide: key floor(v / side), from the exact value (a float coordinate or a
+// bound worked out in double).
+inline int64_t near_key(double p_v, int p_band) {
+	// The side's reciprocal, exactly: a power of two built from its bits.
+	const uint64_t scale_bits = uint64_t(1023 - 3 - p_band) << 52;
+	double scale;
+	std::memcpy(&scale, &scale_bits, sizeof(scale));
+	const double q = p_v * scale; // exact, and |q| < 2^31 + 1
+	int64_t k = int64_t(q);
+	k -= int64_t(double(k) > q);
+	return k;
+}
+
+// From 2^34 m on, runs of 2^(b-8) consecutive floats (one float for b <= 8),
+// which are at least a side wide and grow with the magnitude. With near_key
+// the key is non-decreasing in v, infinities included, so a range of
+// coordinates is a range of keys.
+int64_t far_key(float p_v, int p_band) {
+	const int64_t edge = p_band <= 31 ? (int64_t(1) << (31 - p_band)) : 1;
+	const int shift = p_band > 8 ? p_band - 8 : 0;
+	const uint32_t steps = float_bits(std::fabs(p_v)) - FAR_BITS;
+	const int64_t run = shift < 32 ? int64_t(steps >> shift) : 0;
+	return p_v > 0.0f ? edge + run : -edge - 1 - run;
+}
+
+inline int64_t axis_key(float p_v, int p_band) {
+	return std::fabs(p_v) < FAR ? near_key(double(p_v), p_band) : far_key(p_v, p_band);
+}
+
+// The key range end for a bound: below 2^34 the key of the exact value;
+// beyond, that of the next float outwards, which holds every coordinate up
+// to the bound.
+inline int64_t bound_key(double p_v, int p_band, bool p_up) {
+	if (std::fabs(p_v) < double(FAR)) {
+		return near_key(p_v, p_band);
+	}
+	return far_key(p_up ? float_up(p_v) : float_down(p_v), p_band);
+}
+
 // Does the spot keep a plant of radius p_r at (p_x, p_z) away? The larger
 // radius wins and the comparison is strict, squares summed x first.
 inline bool spot_blocks(float p_sx, float p_sz, float p_sr, float p_x, float p_z, float p_r) {
@@ -89,49 +129,12 @@ int OccupancyGrid::band_of(float p_r) {
 	return int((float_bits(p_r) >> 23) & 0xFFu) - 128;
 }
 
-int64_t OccupancyGrid::axis_key(float p_v, int p_band) {
-	// Cells of side 2^(b+3) below 2^34 m, floor(v / side); from there on
-	// runs of 2^(b-8) consecutive floats (one float for b <= 8), which are
-	// at least a side wide and grow with the magnitude. Non-decreasing in v,
-	// infinities included, so a range of coordinates is a range of keys.
-	if (std::fabs(p_v) < FAR) {
-		return near_key(double(p_v), p_band);
-	}
-	const int64_t edge = p_band <= 31 ? (int64_t(1) << (31 - p_band)) : 1;
-	const int shift = p_band > 8 ? p_band - 8 : 0;
-	const uint32_t steps = float_bits(std::fabs(p_v)) - FAR_BITS;
-	const int64_t run = shift < 32 ? int64_t(steps >> shift) : 0;
-	return p_v > 0.0f ? edge + run : -edge - 1 - run;
-}
-
-int64_t OccupancyGrid::near_key(double p_v, int p_band) {
-	// The side's reciprocal, exactly: a power of two built from its bits.
-	const uint64_t scale_bits = uint64_t(1023 - 3 - p_band) << 52;
-	double scale;
-	std::memcpy(&scale, &scale_bits, sizeof(scale));
-	const double q = p_v * scale; // exact, and |q| < 2^31 + 1
-	int64_t k = int64_t(q);
-	k -= int64_t(double(k) > q);
-	return k;
-}
-
-int64_t OccupancyGrid::bound_key(double p_v, int p_band, bool p_up) {
-	// Below 2^34 the key of the exact value; beyond, that of the next float
-	// outwards, which holds every coordinate up to the bound.
-	if (std::fabs(p_v) < double(FAR)) {
-		return near_key(p_v, p_band);
-	}
-	return axis_key(p_up ? float_up(p_v) : float_down(p_v), p_band);
-}
-
-uint32_t OccupancyGrid::bucket_of(int p_band, int64_t p_kx, int64_t p_kz) const {
+inline uint32_t OccupancyGrid::bucket_of(int p_band, int64_t p_kx, int64_t p_kz) const {
 	// The 4 x 4 cells of a tile share a run of 16 buckets (one cache line),
 	// so the few cells of a query mostly read one line.
 	const uint64_t tx = uint64_t(p_kx >> 2);
 	const uint64_t tz = uint64_t(p_kz >> 2);
-	uint64_t h = tx * 0x9E3779B97F4A7C15ull ^ (tz + uint64_t(p_band) * 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-	h ^= h >> 29;
-	h *= 0xD6E8FEB86659FD93ull;
+	const uint64_t h = ((tx * 0x9E3779B97F4A7C15ull) ^ tz ^ (uint64_t(p_band) << 56)) * 0xC2B2AE3D27D4EB4Full;
 	const uint32_t tile = uint32_t(h >> (64 - (bucket_bits - 4)));
 	return (tile << 4) | uint32_t(((p_kx & 3) << 2) | (p_kz & 3));
 }
@@ -239,6 +242,14 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 		std::max<int64_t>(int64_t(cj) - k, INT32_MIN),
 		std::min<int64_t>(int64_t(cj) + k, INT32_MAX),
 	};
+	// The block's extent in metres, with a metre of margin (a negative
+	// subnormal coordinate lies in cell 0), where it stays clear of the cell
+	// INT32_MIN (which also holds every coordinate beyond the int32 range).
+	const double inf = std::numeric_limits<double>::infinity();
+	const double bx0 = block[0] > INT32_MIN ? double(block[0]) * 8.0 - 1.0 : -inf;
+	const double bx1 = block[0] > INT32_MIN ? double(block[1] + 1) * 8.0 + 1.0 : inf;
+	const double bz0 = block[2] > INT32_MIN ? double(block[2]) * 8.0 - 1.0 : -inf;
+	const double bz1 = block[2] > INT32_MIN ? double(block[3] + 1) * 8.0 + 1.0 : inf;
 	for (int word = 0; word < 2; word++) {
 		for (uint64_t used = bands_used[word]; used != 0; used &= used - 1) {
 			const int b = word * 64 + lowest_bit(used);
@@ -263,21 +274,10 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 			// bound_key rounds outwards to floats, far coarser), so a spot
 			// that can block is never left out.
 			reach = std::min(reach, FARTHEST_BLOCK) * 1.001 + 0.001;
-			double x0 = double(p_x) - reach;
-			double x1 = double(p_x) + reach;
-			double z0 = double(p_z) - reach;
-			double z1 = double(p_z) + reach;
-			// Within the block too, where it stays clear of the cell INT32_MIN
-			// (which also holds every coordinate beyond the int32 range).
-			// A metre of margin: a negative subnormal coordinate lies in cell 0.
-			if (block[0] > INT32_MIN) {
-				x0 = std::max(x0, double(block[0]) * 8.0 - 1.0);
-				x1 = std::min(x1, double(block[1] + 1) * 8.0 + 1.0);
-			}
-			if (block[2] > INT32_MIN) {
-				z0 = std::max(z0, double(block[2]) * 8.0 - 1.0);
-				z1 = std::min(z1, double(block[3] + 1) * 8.0 + 1.0);
-			}
+			const double x0 = std::max(double(p_x) - reach, bx0);
+			const double x1 = std::min(double(p_x) + reach, bx1);
+			const double z0 = std::max(double(p_z) - reach, bz0);
+			const double z1 = std::min(double(p_z) + reach, bz1);
 			if (x0 > x1 || z0 > z1) {
 				continue;
 			}

@@ -95,9 +95,6 @@ private:
 	const Spot &spot_at(uint32_t p_s) const { return chunks[p_s >> CHUNK_SHIFT][p_s & (CHUNK - 1)]; }
 
 	static int band_of(float p_r);
-	static int64_t axis_key(float p_v, int p_band);
-	static int64_t near_key(double p_v, int p_band);
-	static int64_t bound_key(double p_v, int p_band, bool p_up);
 	uint32_t bucket_of(int p_band, int64_t p_kx, int64_t p_kz) const;
 	void file(uint32_t p_s);
 	void grow_buckets();
