@@ -222,7 +222,8 @@ void place_full(benchmark::State &state) {
 BENCHMARK(place_full)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Heap a scatter keeps per accepted plant beside its 16-byte result, from the
-// allocator's own count of bytes in use (glibc), after one place call.
+// allocator's own count of bytes in use (glibc: the arena's and the mapped
+// blocks'), after one place call.
 // Argument 0: 0 for a sparse forest (set_area(1e6), spacing -20: no spacing
 // test, one plant per 4,000,000 m^2 at a million), 1 for the dense default
 // forest (spacing 3).
@@ -235,7 +236,8 @@ void scatter_memory(benchmark::State &state) {
 	for (auto _ : state) {
 		state.PauseTiming();
 		malloc_trim(0);
-		const size_t before = mallinfo2().uordblks;
+		const struct mallinfo2 m0 = mallinfo2();
+		const size_t before = m0.uordblks + m0.hblkhd;
 		state.ResumeTiming();
 		Ref<VegScatter> s = dense ? forest_scatter() : Ref<VegScatter>(memnew(VegScatter));
 		if (!dense) {
@@ -244,7 +246,8 @@ void scatter_memory(benchmark::State &state) {
 		PackedFloat32Array plants = dense ? s->place(SEED, count, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f) : s->place(1, count, -20.0f, 100.0f, 0.0f, 0.5f, 1.0f);
 		state.PauseTiming();
 		placed = plants.size() / 4;
-		const size_t after = mallinfo2().uordblks;
+		const struct mallinfo2 m1 = mallinfo2();
+		const size_t after = m1.uordblks + m1.hblkhd;
 		per_plant = (double(after) - double(before) - double(plants.size()) * 4.0) / double(placed > 0 ? placed : 1);
 		s.unref();
 		plants = PackedFloat32Array();

@@ -408,6 +408,28 @@ TEST(VegGrid, MatchesPlainQueryOverTheWholeRange) {
 			}
 			ASSERT_EQ(g.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "seed " << seed << " at " << x << "," << z << " r " << r;
 		}
+		// Enumeration: cells in the order of their first spot (far and NaN
+		// coordinates share the cell INT32_MIN), spots in insertion order.
+		std::vector<uint64_t> first_use;
+		std::map<uint64_t, std::vector<OccupiedSpot>> by_cell;
+		for (const OccupiedSpot &o : placed) {
+			const uint64_t key = OccupancyGrid::cell_key(OccupancyGrid::cell_index(o.x), OccupancyGrid::cell_index(o.z));
+			if (by_cell[key].empty()) {
+				first_use.push_back(key);
+			}
+			by_cell[key].push_back(o);
+		}
+		std::vector<OccupiedSpot> expected;
+		for (const uint64_t key : first_use) {
+			expected.insert(expected.end(), by_cell[key].begin(), by_cell[key].end());
+		}
+		std::vector<OccupiedSpot> got;
+		g.for_each_spot([&](const OccupiedSpot &o) { got.push_back(o); });
+		ASSERT_EQ(g.get_cell_keys(), first_use) << "seed " << seed;
+		ASSERT_EQ(got.size(), expected.size()) << "seed " << seed;
+		for (size_t k = 0; k < got.size(); k++) {
+			ASSERT_EQ(std::memcmp(&got[k], &expected[k], sizeof(OccupiedSpot)), 0) << "seed " << seed << ", spot " << k;
+		}
 	}
 }
 
