@@ -62,6 +62,14 @@ float float_up(double p_d) {
 	return -float_down(-p_d);
 }
 
+// floor(v / 8) of a value below 2^34 in magnitude.
+inline int64_t floor_eighth(double p_v) {
+	const double q = p_v * 0.125;
+	int64_t k = int64_t(q);
+	k -= int64_t(double(k) > q);
+	return k;
+}
+
 // Search cells of band b along one axis. Below 2^34 m they are 2^(b+3) m
 // wide: key floor(v / side), from the exact value (a float coordinate or a
 // bound worked out in double).
@@ -139,7 +147,7 @@ inline uint32_t OccupancyGrid::bucket_of(int p_band, int64_t p_kx, int64_t p_kz)
 	return (tile << 4) | uint32_t(((p_kx & 3) << 2) | (p_kz & 3));
 }
 
-void OccupancyGrid::file(uint32_t p_s) {
+inline void OccupancyGrid::file(uint32_t p_s) {
 	Spot &s = spot_at(p_s);
 	const int b = band_of(s.r);
 	uint32_t &head = buckets[bucket_of(b, axis_key(s.x, b), axis_key(s.z, b))];
@@ -147,15 +155,36 @@ void OccupancyGrid::file(uint32_t p_s) {
 	head = p_s;
 }
 
-void OccupancyGrid::grow_buckets() {
-	bucket_bits = bucket_bits == 0 ? 6 : bucket_bits + 1;
-	buckets.assign(size_t(1) << bucket_bits, NONE);
-	buckets.shrink_to_fit();
+void OccupancyGrid::refile_all(int p_bits) {
+	bucket_bits = p_bits;
+	std::vector<uint32_t>(size_t(1) << bucket_bits, NONE).swap(buckets);
 	for (uint32_t s = 0; s < spot_count; s++) {
 		const Spot &sp = spot_at(s);
 		if (std::isfinite(sp.x) && std::isfinite(sp.z)) {
 			file(s);
 		}
+	}
+}
+
+int OccupancyGrid::bits_for(uint64_t p_spots) {
+	int bits = MIN_BUCKET_BITS;
+	while ((uint64_t(1) << bits) < p_spots) {
+		bits++;
+	}
+	return bits;
+}
+
+void OccupancyGrid::reserve(size_t p_more) {
+	const int bits = bits_for(uint64_t(filed) + p_more);
+	if (bits > bucket_bits) {
+		refile_all(bits);
+	}
+}
+
+void OccupancyGrid::trim() {
+	const int bits = bits_for(filed);
+	if (bits < bucket_bits) {
+		refile_all(bits);
 	}
 }
 
@@ -206,7 +235,7 @@ bool OccupancyGrid::occupy(float p_x, float p_z, float p_r) {
 	bands_used[b >> 6] |= uint64_t(1) << (b & 63);
 	filed++;
 	if (filed > buckets.size()) {
-		grow_buckets(); // files the new spot too
+		refile_all(bucket_bits == 0 ? MIN_BUCKET_BITS : bucket_bits + 1); // files the new spot too
 	} else {
 		file(index);
 	}
@@ -281,10 +310,31 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 			if (x0 > x1 || z0 > z1) {
 				continue;
 			}
-			const int64_t kx0 = bound_key(x0, b, false);
-			const int64_t kx1 = bound_key(x1, b, true);
-			const int64_t kz0 = bound_key(z0, b, false);
-			const int64_t kz1 = bound_key(z1, b, true);
+			int64_t kx0;
+			int64_t kx1;
+			int64_t kz0;
+			int64_t kz1;
+			int64_t own_x;
+			int64_t own_z;
+			if (x0 > -double(FAR) && x1 < double(FAR) && z0 > -double(FAR) && z1 < double(FAR)) {
+				// Below 2^34 the keys are the 8 m cells shifted down by the
+				// band (floor(v / 8 / 2^b) = floor(v / 8) >> b; from b = 63
+				// on only the sign is left).
+				const int shift = b < 63 ? b : 63;
+				kx0 = floor_eighth(x0) >> shift;
+				kx1 = floor_eighth(x1) >> shift;
+				kz0 = floor_eighth(z0) >> shift;
+				kz1 = floor_eighth(z1) >> shift;
+				own_x = floor_eighth(double(p_x)) >> shift;
+				own_z = floor_eighth(double(p_z)) >> shift;
+			} else {
+				kx0 = bound_key(x0, b, false);
+				kx1 = bound_key(x1, b, true);
+				kz0 = bound_key(z0, b, false);
+				kz1 = bound_key(z1, b, true);
+				own_x = axis_key(p_x, b);
+				own_z = axis_key(p_z, b);
+			}
 			const uint64_t cols = uint64_t(kx1 - kx0) + 1;
 			const uint64_t rows = uint64_t(kz1 - kz0) + 1;
 			if (cols > (uint64_t(1) << 31) || rows > (uint64_t(1) << 31) || (cols * rows > CELL_VISITS && cols * rows * 2 > filed)) {
@@ -293,8 +343,6 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 				return !scan_all_blocks(p_x, p_z, p_r, block);
 			}
 			// The point's own cell first, where a blocking spot is likeliest.
-			const int64_t own_x = axis_key(p_x, b);
-			const int64_t own_z = axis_key(p_z, b);
 			for (uint32_t s = buckets[bucket_of(b, own_x, own_z)]; s != NONE;) {
 				const Spot &sp = spot_at(s);
 				if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && in_block(sp.x, sp.z, block)) {

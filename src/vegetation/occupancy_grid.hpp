@@ -70,6 +70,7 @@ private:
 	static constexpr int CHUNK_SHIFT = 12;
 	static constexpr uint32_t CHUNK = uint32_t(1) << CHUNK_SHIFT;
 	static constexpr int BAND_COUNT = 128;
+	static constexpr int MIN_BUCKET_BITS = 6;
 
 	struct Band {
 		float lo = 0.0f; // smallest and largest ordered radius filed
@@ -97,7 +98,8 @@ private:
 	static int band_of(float p_r);
 	uint32_t bucket_of(int p_band, int64_t p_kx, int64_t p_kz) const;
 	void file(uint32_t p_s);
-	void grow_buckets();
+	void refile_all(int p_bits);
+	static int bits_for(uint64_t p_spots);
 	bool scan_all_blocks(float p_x, float p_z, float p_r, const int64_t p_block[4]) const;
 	// First-use rank of each spot's cell and the cells' keys in that order.
 	void rank_cells(std::vector<uint32_t> &r_rank, std::vector<uint64_t> &r_keys) const;
@@ -132,6 +134,12 @@ public:
 	// Appends {x, z, r} to the list of the cell of (x, z). No duplicate check.
 	// Returns false only when the grid is full (nothing is stored then).
 	bool occupy(float p_x, float p_z, float p_r);
+
+	// Room in the search table for p_more spots, so that a placement call
+	// does not refile spots as it goes; trim() gives back what the call did
+	// not use. Only a matter of speed.
+	void reserve(size_t p_more);
+	void trim();
 
 	size_t get_spot_count() const { return spot_count; }
 	size_t get_cell_count() const;

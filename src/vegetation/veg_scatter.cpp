@@ -652,6 +652,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	const bool use_clump = p_clump > 0.0f;
 
 	PlacementWriter out(result, spot_hint(p_count));
+	occupancy_grid.reserve(spot_hint(p_count));
 	_prepare_shape_tiles();
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 
@@ -749,6 +750,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		}
 	}
 	out.finish();
+	occupancy_grid.trim();
 	return result;
 }
 
@@ -765,6 +767,7 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 	veg::ScatterRng rng(p_seed, veg::ScatterRng::AROUND_MUL, veg::ScatterRng::AROUND_ADD);
 	_prepare_shape_tiles();
 	PlacementWriter out(result, spot_hint(p_count));
+	occupancy_grid.reserve(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
@@ -780,6 +783,7 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 		}
 	}
 	out.finish();
+	occupancy_grid.trim();
 	return result;
 }
 
