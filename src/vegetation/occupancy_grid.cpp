@@ -143,7 +143,9 @@ inline uint32_t OccupancyGrid::bucket_of(int p_band, int64_t p_kx, int64_t p_kz)
 	const uint64_t tx = uint64_t(p_kx >> 2);
 	const uint64_t tz = uint64_t(p_kz >> 2);
 	const uint64_t h = ((tx * 0x9E3779B97F4A7C15ull) ^ tz ^ (uint64_t(p_band) << 56)) * 0xC2B2AE3D27D4EB4Full;
-	const uint32_t tile = uint32_t(h >> (64 - (bucket_bits - 4)));
+	// The top 32 bits scaled to the number of groups (any count, not only
+	// powers of two).
+	const uint32_t tile = uint32_t((uint64_t(uint32_t(h >> 32)) * groups) >> 32);
 	return (tile << 4) | uint32_t(((p_kx & 3) << 2) | (p_kz & 3));
 }
 
@@ -155,9 +157,9 @@ inline void OccupancyGrid::file(uint32_t p_s) {
 	head = p_s;
 }
 
-void OccupancyGrid::refile_all(int p_bits) {
-	bucket_bits = p_bits;
-	std::vector<uint32_t>(size_t(1) << bucket_bits, NONE).swap(buckets);
+void OccupancyGrid::refile_all(uint32_t p_groups) {
+	groups = p_groups;
+	std::vector<uint32_t>(size_t(groups) * 16, NONE).swap(buckets);
 	for (uint32_t s = 0; s < spot_count; s++) {
 		const Spot &sp = spot_at(s);
 		if (std::isfinite(sp.x) && std::isfinite(sp.z)) {
@@ -166,25 +168,22 @@ void OccupancyGrid::refile_all(int p_bits) {
 	}
 }
 
-int OccupancyGrid::bits_for(uint64_t p_spots) {
-	int bits = MIN_BUCKET_BITS;
-	while ((uint64_t(1) << bits) < p_spots) {
-		bits++;
-	}
-	return bits;
+uint32_t OccupancyGrid::groups_for(uint64_t p_spots) {
+	// Buckets for 2.5 times the spots (groups of 16): at most 10 bytes per
+	// spot, and chains of other cells' spots short.
+	const uint64_t g = (p_spots * 5 / 2 + 15) / 16;
+	return uint32_t(g < MIN_GROUPS ? MIN_GROUPS : g);
 }
 
 void OccupancyGrid::reserve(size_t p_more) {
-	const int bits = bits_for(uint64_t(filed) + p_more);
-	if (bits > bucket_bits) {
-		refile_all(bits);
+	if (uint64_t(filed) + p_more > uint64_t(groups) * 8) {
+		refile_all(groups_for(uint64_t(filed) + p_more));
 	}
 }
 
 void OccupancyGrid::trim() {
-	const int bits = bits_for(filed);
-	if (bits < bucket_bits) {
-		refile_all(bits);
+	if (groups > groups_for(filed) * 2) {
+		refile_all(groups_for(filed));
 	}
 }
 
@@ -234,8 +233,10 @@ bool OccupancyGrid::occupy(float p_x, float p_z, float p_r) {
 	}
 	bands_used[b >> 6] |= uint64_t(1) << (b & 63);
 	filed++;
-	if (filed > buckets.size()) {
-		refile_all(bucket_bits == 0 ? MIN_BUCKET_BITS : bucket_bits + 1); // files the new spot too
+	// At most one spot per two buckets; growing by a quarter keeps the
+	// table within 10 bytes per spot.
+	if (uint64_t(filed) * 2 > buckets.size()) {
+		refile_all(std::max(groups_for(filed), groups + groups / 4)); // files the new spot too
 	} else {
 		file(index);
 	}

@@ -12,7 +12,7 @@
 //   8 * 2^b m, so its blocking disc always fits in two cells per axis, and
 //   spots that kept their spacing from each other are few per cell.
 // - Cells of every band share one chained hash table (one 4-byte head per
-//   bucket, a 4-byte link per spot), at most one bucket per spot.
+//   bucket, a 4-byte link per spot), two to two and a half buckets per spot.
 // - Beyond +-2^34 m the cells follow the float spacing, so huge coordinates
 //   do not pile up in one overflow cell.
 //
@@ -70,7 +70,7 @@ private:
 	static constexpr int CHUNK_SHIFT = 12;
 	static constexpr uint32_t CHUNK = uint32_t(1) << CHUNK_SHIFT;
 	static constexpr int BAND_COUNT = 128;
-	static constexpr int MIN_BUCKET_BITS = 6;
+	static constexpr uint32_t MIN_GROUPS = 4;
 
 	struct Band {
 		float lo = 0.0f; // smallest and largest ordered radius filed
@@ -84,10 +84,10 @@ private:
 	std::vector<std::unique_ptr<Spot[]>> chunks;
 	uint32_t first_capacity = 0;
 	uint32_t spot_count = 0;
-	// Bucket heads; power-of-two size, never fewer buckets than filed spots
-	// over two.
+	// Bucket heads, in groups of 16 (a tile's cells); at least two buckets
+	// per filed spot, at most about 2.5 after growing.
 	std::vector<uint32_t> buckets;
-	int bucket_bits = 0;
+	uint32_t groups = 0; // of 16 buckets
 	uint32_t filed = 0; // spots in the table (finite positions)
 	Band bands[BAND_COUNT];
 	uint64_t bands_used[2] = { 0, 0 };
@@ -98,8 +98,8 @@ private:
 	static int band_of(float p_r);
 	uint32_t bucket_of(int p_band, int64_t p_kx, int64_t p_kz) const;
 	void file(uint32_t p_s);
-	void refile_all(int p_bits);
-	static int bits_for(uint64_t p_spots);
+	void refile_all(uint32_t p_groups);
+	static uint32_t groups_for(uint64_t p_spots);
 	bool scan_all_blocks(float p_x, float p_z, float p_r, const int64_t p_block[4]) const;
 	// First-use rank of each spot's cell and the cells' keys in that order.
 	void rank_cells(std::vector<uint32_t> &r_rank, std::vector<uint64_t> &r_keys) const;
