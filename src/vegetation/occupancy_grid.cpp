@@ -126,6 +126,13 @@ inline bool in_block(float p_sx, float p_sz, const int64_t p_block[4]) {
 	return i >= p_block[0] && i <= p_block[1] && j >= p_block[2] && j <= p_block[3];
 }
 
+// Is the spot within p_sure of the point along both axes? The caller picks
+// p_sure so that such a spot's cell is inside the block, sparing the cell
+// indices (0 when that is not known).
+inline bool near_point(float p_sx, float p_sz, float p_x, float p_z, float p_sure) {
+	return std::fabs(p_x - p_sx) < p_sure && std::fabs(p_z - p_sz) < p_sure;
+}
+
 } // namespace
 
 int OccupancyGrid::band_of(float p_r) {
@@ -272,6 +279,12 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 		std::max<int64_t>(int64_t(cj) - k, INT32_MIN),
 		std::min<int64_t>(int64_t(cj) + k, INT32_MAX),
 	};
+	// A block that the int32 range does not clip, around a point in a regular
+	// cell, holds every spot closer than 8 k along both axes: the point lies in
+	// [8 ci, 8 ci + 8). The float differences are within a relative 2^-24 of
+	// the exact ones, hence the margin.
+	const bool whole = ci != INT32_MIN && cj != INT32_MIN && block[0] == int64_t(ci) - k && block[1] == int64_t(ci) + k && block[2] == int64_t(cj) - k && block[3] == int64_t(cj) + k;
+	const float sure = whole ? float(double(k) * 8.0 * (1.0 - 1e-6)) : 0.0f;
 	// The block's extent in metres, with a metre of margin (a negative
 	// subnormal coordinate lies in cell 0), where it stays clear of the cell
 	// INT32_MIN (which also holds every coordinate beyond the int32 range).
@@ -346,7 +359,7 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 			// The point's own cell first, where a blocking spot is likeliest.
 			for (uint32_t s = buckets[bucket_of(b, own_x, own_z)]; s != NONE;) {
 				const Spot &sp = spot_at(s);
-				if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && in_block(sp.x, sp.z, block)) {
+				if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, sure) || in_block(sp.x, sp.z, block))) {
 					return false;
 				}
 				s = sp.next;
@@ -361,7 +374,7 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 					}
 					for (uint32_t s = buckets[bucket_of(b, kx, kz)]; s != NONE;) {
 						const Spot &sp = spot_at(s);
-						if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && in_block(sp.x, sp.z, block)) {
+						if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, sure) || in_block(sp.x, sp.z, block))) {
 							return false;
 						}
 						s = sp.next;
