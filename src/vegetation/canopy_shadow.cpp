@@ -122,13 +122,7 @@ void CanopyShadow::_bind_methods() {
 }
 
 void CanopyShadow::setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t p_w, int32_t p_h, const Vector3 &p_sun_dir) {
-	// A refused setup leaves an empty grid rather than the old densities, so later calls cannot
-	// silently draw into a rectangle the caller meant to replace.
-	w = 0;
-	h = 0;
-	grid.clear();
-	grid.shrink_to_fit();
-
+	// Every check comes before the first change: a refused setup keeps the grid it had.
 	ERR_FAIL_COND_MSG(p_w < 0 || p_h < 0, "CanopyShadow.setup: the grid size must not be negative.");
 	ERR_FAIL_COND_MSG(p_w > MAX_SIDE || p_h > MAX_SIDE, String("CanopyShadow.setup: the grid is larger than ") + itos(MAX_SIDE) + " x " + itos(MAX_SIDE) + " cells.");
 	const float span_x = p_x1 - p_x0;
@@ -139,6 +133,9 @@ void CanopyShadow::setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t
 	// A side of zero cells leaves that cell size infinite; it is never used to address a cell.
 	ERR_FAIL_COND_MSG((p_w > 0 && !(cx > 0.0f)) || (p_h > 0 && !(cz > 0.0f)), "CanopyShadow.setup: the cells are too small to be represented.");
 
+	// The old densities go first, storage included, so a smaller grid does not keep a larger one's.
+	grid.clear();
+	grid.shrink_to_fit();
 	x0 = p_x0;
 	z0 = p_z0;
 	w = p_w;

@@ -135,7 +135,14 @@ void GrassField::rebuild(const Vector3 &p_center) {
 		return;
 	}
 
+	// The capacity is the node's MultiMesh, whoever made it: one assigned by a script is held to
+	// the cap of setup too, before any buffer of its size exists.
 	const int32_t capacity = multimesh->get_instance_count();
+	if (capacity > MAX_CAPACITY) {
+		ERR_PRINT("GrassField: the MultiMesh has more than 4194304 instances; the carpet stays empty.");
+		_rebuild_empty(multimesh, p_center);
+		return;
+	}
 	instance_buffer.resize(int64_t(capacity) * INSTANCE_FLOATS);
 
 	// The grid: the centre's cell and the reach R in cells, both in 32-bit
@@ -360,6 +367,8 @@ int32_t GrassField::get_seed() const {
 }
 
 void GrassField::set_scale_range(float p_min, float p_max) {
+	// Refused as placement refuses it: non-finite bounds would give non-finite blades.
+	ERR_FAIL_COND_MSG(!is_finite(p_min) || !is_finite(p_max), "GrassField.set_scale_range: the scale range is not finite; the previous range is kept.");
 	scale_min = p_min;
 	scale_max = p_max;
 	built = false;

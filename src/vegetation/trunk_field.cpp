@@ -55,6 +55,11 @@ TrunkField::~TrunkField() {
 int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, const Transform3D &p_xform, float p_chunk) {
 	// Refused before the box shape is made, so a bad call leaves no server object behind.
 	ERR_FAIL_COND_V_MSG(!(p_chunk > 0.0f) || !std::isfinite(p_chunk), 0, "TrunkField.add: the chunk size must be a positive finite number; nothing was added.");
+	// Without a complete placement there is nothing to add, and a box made anyway would stay in the
+	// server, unused, until the node is freed.
+	if (p_pts.size() < 4) {
+		return 0;
+	}
 	PhysicsServer3D *ps = PhysicsServer3D::get_singleton();
 	ERR_FAIL_NULL_V(ps, 0);
 
