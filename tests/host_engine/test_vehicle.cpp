@@ -179,3 +179,40 @@ TEST(HostVehicle, OneFrameRunsTheWheelStepThenPhysicsProcessThenTheSpaceStep) {
 	EXPECT_NEAR(car.body->get_linear_velocity().z - resting, 3.0f / 60.0f, 0.002f);
 	EXPECT_NEAR(probe->speed_seen - resting, 3.0f / 60.0f, 0.002f);
 }
+
+TEST(HostVehicle, SideGripTakesAShareOfTheSidewaysSpeedThatTheRollInfluenceLimits) {
+	// Each wheel's side impulse is -d * sideways speed * chassis mass, with d = min(0.2, step /
+	// roll influence) (0.2 without roll influence): four wheels take 4 d of the speed in one step.
+	struct Case {
+		float roll_influence;
+		float damping;
+	};
+	const Case cases[] = { { 0.1f, 1.0f / 6.0f }, { 0.05f, 0.2f }, { 0.0f, 0.2f }, { 0.5f, 1.0f / 30.0f } };
+	for (const Case &c : cases) {
+		testenv::Scene scene;
+		hw::ground(scene);
+		Car car = make_car(scene.root(), Vector3(0, SETTLED_Y, 0));
+		for (VehicleWheel3D *w : car.wheels) {
+			w->set_roll_influence(c.roll_influence);
+		}
+		scene.physics_frames(60);
+		car.body->set_linear_velocity(Vector3(1, 0, 0));
+		car.body->set_angular_velocity(Vector3());
+		scene.physics_frames(1);
+		EXPECT_NEAR(car.body->get_linear_velocity().x, (1.0f - 4.0f * c.damping) * (1.0f - 0.1f / 60.0f), 1e-3f) << "roll influence " << c.roll_influence;
+	}
+}
+
+TEST(HostVehicle, EachBrakedWheelStopsTheChassisOnItsOwn) {
+	// Rolling at 0.1 m/s onto the brakes: every wheel applies the impulse that alone would stop
+	// the chassis at its contact (within its brake), so four of them throw it backwards.
+	testenv::Scene scene;
+	hw::ground(scene);
+	Car car = make_car(scene.root(), Vector3(0, SETTLED_Y, 0));
+	scene.physics_frames(60);
+	car.body->set_linear_velocity(Vector3(0, 0, 0.1f));
+	drive(car, 0.0f, 1000.0f, 0.0f);
+	scene.physics_frames(1);
+	EXPECT_LT(car.body->get_linear_velocity().z, -0.03f);
+	EXPECT_GT(car.body->get_linear_velocity().z, -0.3f);
+}
