@@ -23,10 +23,8 @@
 //   deep; 3.2's stops 1.2 % sooner (1.571 m against 1.591 m straight, alike diagonally).
 // - A ray on a sphere: 3.2's hit lies up to 1.1 mm off the exact sphere and its normal up to
 //   1.5 degrees off the radial direction; the host's are exact.
-// - The car: 3.2's chassis sits 5-6 mm higher (0.861 against 0.8556 m) and trembles by
-//   +-1.5 mm, while its wheels show the same suspension length (0.238 m) as the host's; the
-//   rest of its motion matches within millimetres. Its wheel rpm reads about 1.2 rpm (one step
-//   of acceleration) above the host's.
+// - 3.2's rays against a very large box (a 400 m floor) hit up to 6 mm off its face, which
+//   lifts a car on it by as much and makes it tremble; the scenes' floors are 50 m or less.
 // - Timing of the figures: a SceneTree script of 3.2 reads the bodies' state one frame later
 //   than a node's _physics_process of the host does (FRAME_LAG).
 #include "../host_engine/world_helpers.hpp"
@@ -355,16 +353,21 @@ TEST_F(CrossCheck, RaysHitBoxesAndSpheres) {
 TEST_F(CrossCheck, AFourWheelCarSettlesAcceleratesBrakesAndTurns) {
 	RUN_ENGINE_OR_SKIP("vehicle", engine);
 	testenv::Scene scene;
-	floor_box(scene, 200.0f);
+	floor_box(scene, 25.0f);
 	hw::Car car = hw::make_car(scene.root(), Vector3(0, 1.0f, 0));
 	Figures host;
+	// The script reads the chassis velocity that the engine hands the node before the wheel
+	// step, and the wheel rpm from after it: the rpm is one wheel step newer than the rest.
 	run_host(
-			scene, 480,
+			scene, 481,
 			[&](int f) {
 				if (f % 20 == 0) {
 					const Vector3 p = car.body->get_position();
 					const Vector3 z = car.body->get_global_transform().basis.get_column(2);
-					host[key("car", f)] = { p.x, p.y, p.z, car.body->get_linear_velocity().length(), z.x, z.z, car.wheels[0]->get_rpm() };
+					host[key("car", f)] = { p.x, p.y, p.z, car.body->get_linear_velocity().length(), z.x, z.z, 0.0 };
+				}
+				if (f % 20 == 1 && f > 1) {
+					host[key("car", f - 1)][6] = car.wheels[0]->get_rpm();
 				}
 			},
 			[&](int f) {
@@ -376,18 +379,11 @@ TEST_F(CrossCheck, AFourWheelCarSettlesAcceleratesBrakesAndTurns) {
 					hw::drive(car, 1000.0f, 0.0f, 0.3f);
 				}
 			});
-	// x y z, speed, heading x z, rpm of the front left wheel; the height and rpm: see above.
-	// The speed once the brakes hold the car: each wheel's own stop impulse overshoots, so the
-	// car trembles (0.076 and 0.040 m/s in 3.2, 0.073 and 0.032 in the host).
+	// x y z, speed, heading x z, rpm of the front left wheel. Once the brakes hold the car, each
+	// wheel's own stop impulse overshoots and the car trembles (0.073 and 0.032 m/s at frames 280
+	// and 300, in 3.2 as in the host).
 	compare(engine, host, [](const std::string &p_key, size_t p_index) {
-		static const double tolerance[] = { 0.05, 0.008, 0.05, 0.05, 0.01, 0.01, 2.0 };
-		const bool braked = p_key == "car 260" || p_key == "car 280" || p_key == "car 300";
-		if (braked && p_index == 3) {
-			return 0.02;
-		}
-		if (braked && p_index == 6) {
-			return 8.0; // the wheel's rpm of a trembling car changes sign from step to step
-		}
+		static const double tolerance[] = { 0.01, 0.001, 0.01, 0.002, 0.002, 0.002, 0.2 };
 		return tolerance[p_index];
 	});
 }

@@ -10,7 +10,7 @@ func _init():
 	var floor_body = StaticBody.new()
 	var floor_shape = CollisionShape.new()
 	floor_shape.shape = BoxShape.new()
-	floor_shape.shape.extents = Vector3(200, 0.5, 200)
+	floor_shape.shape.extents = Vector3(25, 0.5, 25)
 	floor_body.add_child(floor_shape)
 	floor_body.translation = Vector3(0, -0.5, 0)
 	get_root().add_child(floor_body)
