@@ -38,9 +38,9 @@ PackedFloat32Array forest(int p_count, float p_half) {
 	return pts;
 }
 
-// p_portable switches the vector paths off for the run.
-void run_builder_buffers(benchmark::State &state, bool p_portable) {
-	veg::allow_avx2(!p_portable);
+// p_width keeps the kernels at that width for the run.
+void run_builder_buffers(benchmark::State &state, veg::Width p_width) {
+	veg::limit_width(p_width);
 	const int count = 100000;
 	const PackedFloat32Array pts = forest(count, 1024.0f);
 	const Transform3D part(Basis(Vector3(0, 0, 1), 0.1f), Vector3(0, 0.5f, 0));
@@ -50,18 +50,23 @@ void run_builder_buffers(benchmark::State &state, bool p_portable) {
 	}
 	state.SetItemsProcessed(state.iterations() * count);
 	state.SetLabel(std::to_string(count) + " plants");
-	veg::allow_avx2(true);
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void BM_VegBuilderBuffers(benchmark::State &state) {
-	run_builder_buffers(state, false);
+	run_builder_buffers(state, veg::Width::AVX2);
 }
 BENCHMARK(BM_VegBuilderBuffers)->Unit(benchmark::kMillisecond);
 
-void BM_VegBuilderBuffersPortable(benchmark::State &state) {
-	run_builder_buffers(state, true);
+void BM_VegBuilderBuffersSse2(benchmark::State &state) {
+	run_builder_buffers(state, veg::Width::SSE2);
 }
-BENCHMARK(BM_VegBuilderBuffersPortable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VegBuilderBuffersSse2)->Unit(benchmark::kMillisecond);
+
+void BM_VegBuilderBuffersScalar(benchmark::State &state) {
+	run_builder_buffers(state, veg::Width::SCALAR);
+}
+BENCHMARK(BM_VegBuilderBuffersScalar)->Unit(benchmark::kMillisecond);
 
 Ref<CanopyShadow> shadow_grid() {
 	Ref<CanopyShadow> s;

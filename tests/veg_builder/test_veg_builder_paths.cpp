@@ -93,8 +93,8 @@ void expect_same_bits(const Dictionary &p_a, const Dictionary &p_b) {
 	}
 }
 
-Dictionary build(bool p_avx2, const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
-	veg::allow_avx2(p_avx2);
+Dictionary build(veg::Width p_width, const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
+	const testenv::ScopedWidth width(p_width);
 	host::ErrorCapture capture; // skipped placements are reported; that is not under test here
 	return VegBuilder::buffers(p_pts, p_chunk, p_part, p_y);
 }
@@ -102,7 +102,6 @@ Dictionary build(bool p_avx2, const PackedFloat32Array &p_pts, float p_chunk, co
 } // namespace
 
 TEST(VegBuilderPaths, VectorLoopsGiveThePortableBits) {
-	const bool had_avx2 = veg::use_avx2();
 	Basis turned(Vector3(0.3f, 0.8f, 0.1f).normalized(), 0.9f);
 	turned.scale(Vector3(1.2f, 0.7f, -2.5f));
 	Basis signed_zeros;
@@ -128,13 +127,14 @@ TEST(VegBuilderPaths, VectorLoopsGiveThePortableBits) {
 			const float y = ys[(count * 3 + p) % 4];
 			const PackedFloat32Array pts = edge_placements(rng, count, chunk);
 			SCOPED_TRACE(std::to_string(count) + " placements, part " + std::to_string(p) + ", chunk " + std::to_string(chunk));
-			const Dictionary portable = build(false, pts, chunk, parts[p], y);
-			const Dictionary vector = build(true, pts, chunk, parts[p], y);
-			expect_same_bits(vector, portable);
+			const Dictionary scalar = build(veg::Width::SCALAR, pts, chunk, parts[p], y);
+			for (const veg::Width w : testenv::available_widths()) {
+				SCOPED_TRACE(testenv::width_name(w));
+				expect_same_bits(build(w, pts, chunk, parts[p], y), scalar);
+			}
 			checked++;
 		}
 	}
-	veg::allow_avx2(had_avx2);
 	EXPECT_EQ(checked, 55);
 }
 
