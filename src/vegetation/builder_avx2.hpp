@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "vegetation/chunk_grid.hpp"
+
 namespace godot {
 namespace veg {
 namespace builder {
@@ -38,14 +40,6 @@ BRINDORF2_TARGET_AVX2 inline void load_groups(const float *p_groups, __m256 &r_x
 	r_s = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(t1, t3, 0xEE), order);
 }
 
-// floor(p_num / p_den) as a 32-bit index per lane; r_ok lanes are all ones where the quotient
-// is a number whose floor lies inside the 32-bit range (the other lanes' indices are garbage).
-BRINDORF2_TARGET_AVX2 inline __m256i chunk_index8(__m256 p_num, __m256 p_den, __m256 &r_ok) {
-	const __m256 q = _mm256_round_ps(_mm256_div_ps(p_num, p_den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-	r_ok = _mm256_and_ps(_mm256_cmp_ps(q, _mm256_set1_ps(-2147483648.0f), _CMP_GE_OQ), _mm256_cmp_ps(q, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ));
-	return _mm256_cvttps_epi32(q);
-}
-
 // Chunk indices of p_count groups (a multiple of 8): r_kx and r_kz get the indices, r_ok 1 where
 // both exist and 0 where the placement has no chunk.
 BRINDORF2_TARGET_AVX2 inline void chunk_indices(const float *p_pts, int64_t p_count, float p_chunk, int32_t *r_kx, int32_t *r_kz, uint8_t *r_ok) {
@@ -53,10 +47,12 @@ BRINDORF2_TARGET_AVX2 inline void chunk_indices(const float *p_pts, int64_t p_co
 	for (int64_t g = 0; g < p_count; g += 8) {
 		__m256 x, z, a, s;
 		load_groups(p_pts + 4 * g, x, z, a, s);
-		__m256 ok_x, ok_z;
-		_mm256_storeu_si256((__m256i *)(r_kx + g), chunk_index8(x, chunk, ok_x));
-		_mm256_storeu_si256((__m256i *)(r_kz + g), chunk_index8(z, chunk, ok_z));
-		const int bits = _mm256_movemask_ps(_mm256_and_ps(ok_x, ok_z));
+		I8 kx, kz;
+		const M8 ok_x = chunk_index(F8{ x }, F8{ chunk }, kx);
+		const M8 ok_z = chunk_index(F8{ z }, F8{ chunk }, kz);
+		store(r_kx + g, kx);
+		store(r_kz + g, kz);
+		const int bits = mask_bits(ok_x & ok_z);
 		for (int i = 0; i < 8; i++) {
 			r_ok[g + i] = (uint8_t)((bits >> i) & 1);
 		}

@@ -20,13 +20,6 @@ namespace godot {
 
 namespace {
 
-// 2*pi rounded to single precision (0x40C90FDB).
-constexpr float TAU_F = 6.2831855f;
-
-} // namespace
-
-namespace {
-
 // Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt), row after
 // row, from the cosine and sine of a yaw in [0, 2*pi) (p_c, p_s) and of a
 // tilt in [-1/8, 1/8) (p_c2, p_s2). The engine's axis-angle and product
@@ -264,7 +257,7 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 			// vectorises: yaw, tilt, scale and the two custom values.
 			for (int32_t n = 0; n < accepted; n++) {
 				const uint32_t sum = run_sum[n];
-				run_yaw[n] = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * TAU_F;
+				run_yaw[n] = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * veg::TAU_F;
 				run_tilt[n] = (veg::grass_stream(sum, veg::GRASS_STREAM_TILT) - 0.5f) * 0.25f;
 				run_scale[n] = veg::grass_stream(sum, veg::GRASS_STREAM_SCALE) * scale_span + scale_min;
 				run_custom_0[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_0);

@@ -47,20 +47,6 @@ BRINDORF2_WIDE F ground_noise(F p_coarse, F p_fine) {
 	return F::splat(GROUND_COARSE_SHARE) * p_coarse + F::splat(GROUND_FINE_SHARE) * p_fine;
 }
 
-// A colour channel clamped to [0, 1] and stored as trunc(value * 255). NaN,
-// which only a NaN biome ring can produce, is stored as 0, as are -0 and
-// negative values.
-template <class F>
-BRINDORF2_WIDE IntOf<F> channel_byte(F p_v) {
-	const F one = F::splat(1.0f);
-	const F positive = keep(p_v, cmp_gt(p_v, F::splat(0.0f)));
-	return trunc_int(select(cmp_lt(positive, one), positive, one) * F::splat(255.0f));
-}
-
-inline uint8_t channel_byte(float p_v) {
-	return uint8_t(channel_byte(F1{ p_v }).v);
-}
-
 // Ground colour from the ground noise P and the biome weight D: a sandy base
 // that darkens with P, moved 60 % of the way to the biome colour by D. The
 // channels as bytes in the low bits of each lane.
@@ -70,9 +56,9 @@ BRINDORF2_WIDE void ground_colour(F p_noise, F p_biome, IntOf<F> &r_r, IntOf<F> 
 	const F g0 = F::splat(0.66f) - F::splat(0.1f) * p_noise;
 	const F b0 = F::splat(0.47f) - p_noise * F::splat(0.08f);
 	const F pull = F::splat(0.6f);
-	r_r = channel_byte((F::splat(0.42f) - r0) * p_biome * pull + r0);
-	r_g = channel_byte((F::splat(0.5f) - g0) * p_biome * pull + g0);
-	r_b = channel_byte((F::splat(0.28f) - b0) * p_biome * pull + b0);
+	r_r = unit_byte((F::splat(0.42f) - r0) * p_biome * pull + r0);
+	r_g = unit_byte((F::splat(0.5f) - g0) * p_biome * pull + g0);
+	r_b = unit_byte((F::splat(0.28f) - b0) * p_biome * pull + b0);
 }
 
 inline void ground_colour(float p_noise, float p_biome, uint8_t *r_rgb) {

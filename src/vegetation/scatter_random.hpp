@@ -209,6 +209,9 @@ inline float scatter_noise(float p_x, float p_z, float p_scale, int32_t p_seed) 
 	return q * SCATTER_FINE_SHARE + SCATTER_COARSE_SHARE * p;
 }
 
+// 2*pi rounded to float, 0x40C90FDB.
+constexpr float TAU_F = 6.2831855f;
+
 // 64-bit linear congruential stream (the multiplier and increment of
 // Knuth's MMIX generator). Each draw advances the state by exactly one step.
 class ScatterRng {
@@ -224,8 +227,6 @@ public:
 	static constexpr uint64_t PLACE_ADD = 13;
 	static constexpr uint64_t AROUND_MUL = 7919;
 	static constexpr uint64_t AROUND_ADD = 3;
-
-	static constexpr float TAU_F = 6.2831855f; // 2*pi rounded to float, 0x40C90FDB.
 
 	ScatterRng() = default;
 	ScatterRng(int32_t p_seed, uint64_t p_mul, uint64_t p_add) {

@@ -12,27 +12,10 @@
 #include <cstdint>
 #include <map>
 
+#include "vegetation/chunk_grid.hpp"
+
 using namespace godot;
 
-namespace {
-
-// floor(p_num / p_den) as a 32-bit cell index. Returns false when the quotient is NaN or its
-// floor lies outside the 32-bit range, where converting it to an integer would be undefined.
-bool cell_index(float p_num, float p_den, int32_t &r_index) {
-	const float q = std::floor(p_num / p_den);
-	if (!(q >= -2147483648.0f && q < 2147483648.0f)) {
-		return false;
-	}
-	r_index = (int32_t)q;
-	return true;
-}
-
-// Orders keys by kx, then kz, both as signed integers.
-int64_t cell_key(int32_t p_kx, int32_t p_kz) {
-	return (int64_t)p_kx * INT64_C(4294967296) + ((int64_t)p_kz + INT64_C(2147483648));
-}
-
-} // namespace
 
 void TrunkField::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("add", "pts", "size", "xform", "chunk"), &TrunkField::add);
@@ -70,10 +53,10 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 	std::map<int64_t, int32_t> cells;
 	for (size_t i = 0; i < chunks.size(); i++) {
 		int32_t kx, kz;
-		if (!cell_index(chunks[i].center_x, p_chunk, kx) || !cell_index(chunks[i].center_z, p_chunk, kz)) {
+		if (!veg::chunk_index(chunks[i].center_x, p_chunk, kx) || !veg::chunk_index(chunks[i].center_z, p_chunk, kz)) {
 			continue;
 		}
-		cells[cell_key(kx, kz)] = (int32_t)i;
+		cells[veg::chunk_key(kx, kz)] = (int32_t)i;
 	}
 
 	// Scale and shear of the part are dropped: only its rotation and offset are kept.
@@ -91,11 +74,11 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 		const float scale = pts[4 * k + 3];
 
 		int32_t kx, kz;
-		if (!cell_index(x, p_chunk, kx) || !cell_index(z, p_chunk, kz)) {
+		if (!veg::chunk_index(x, p_chunk, kx) || !veg::chunk_index(z, p_chunk, kz)) {
 			skipped++;
 			continue;
 		}
-		const int64_t key = cell_key(kx, kz);
+		const int64_t key = veg::chunk_key(kx, kz);
 		int32_t index;
 		std::map<int64_t, int32_t>::iterator it = cells.find(key);
 		if (it != cells.end()) {
@@ -106,6 +89,7 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 			chunk.center_z = ((float)kz + 0.5f) * p_chunk;
 			chunk.half_size = 0.5f * p_chunk;
 			index = (int32_t)chunks.size();
+			reach.push_back({ chunk.center_x, chunk.center_z, chunk.half_size, 0u });
 			chunks.push_back(std::move(chunk));
 			cells.emplace(key, index);
 		}
@@ -150,41 +134,50 @@ int32_t TrunkField::update(const Vector3 &p_center, float p_radius) {
 	ERR_FAIL_NULL_V(ps, 0);
 
 	const float r2 = p_radius * p_radius;
+	const float cx = p_center.x;
+	const float cz = p_center.z;
 	int32_t count = 0;
-	for (TrunkChunk &chunk : chunks) {
-		float dx = std::abs(p_center.x - chunk.center_x) - chunk.half_size;
+	const size_t n = reach.size();
+	for (size_t i = 0; i < n; i++) {
+		const ChunkReach &c = reach[i];
+		float dx = std::abs(cx - c.center_x) - c.half_size;
 		if (dx < 0.0f) {
 			dx = 0.0f;
 		}
-		float dz = std::abs(p_center.z - chunk.center_z) - chunk.half_size;
+		float dz = std::abs(cz - c.center_z) - c.half_size;
 		if (dz < 0.0f) {
 			dz = 0.0f;
 		}
 		const bool in_reach = r2 > dx * dx + dz * dz;
-
-		if (in_reach && !chunk.body.is_valid()) {
-			chunk.body = ps->body_create();
-			ps->body_set_mode(chunk.body, PhysicsServer3D::BODY_MODE_STATIC);
-			ps->body_set_collision_layer(chunk.body, 1);
-			ps->body_set_collision_mask(chunk.body, 0);
-			const size_t n = chunk.xforms.size();
-			for (size_t i = 0; i < n; i++) {
-				ps->body_add_shape(chunk.body, shapes[(size_t)chunk.shape_index[i]], chunk.xforms[i], chunk.removed[i]);
-			}
-			chunk.body_shape_count = (int32_t)n;
-			// Entering the space last means the body never appears there half built.
-			ps->body_set_space(chunk.body, space);
-		} else if (!in_reach && chunk.body.is_valid()) {
-			ps->free_rid(chunk.body);
-			chunk.body = RID();
-			chunk.body_shape_count = 0;
+		// Most calls change no chunk: the body calls stay out of the scan.
+		if (uint32_t(in_reach) != c.has_body) {
+			stream_chunk(i, in_reach, ps, space);
 		}
-
-		if (chunk.body.is_valid()) {
-			count++;
-		}
+		count += int32_t(c.has_body);
 	}
 	return count;
+}
+
+void TrunkField::stream_chunk(size_t p_index, bool p_in_reach, PhysicsServer3D *p_ps, const RID &p_space) {
+	TrunkChunk &chunk = chunks[p_index];
+	if (p_in_reach && !chunk.body.is_valid()) {
+		chunk.body = p_ps->body_create();
+		p_ps->body_set_mode(chunk.body, PhysicsServer3D::BODY_MODE_STATIC);
+		p_ps->body_set_collision_layer(chunk.body, 1);
+		p_ps->body_set_collision_mask(chunk.body, 0);
+		const size_t n = chunk.xforms.size();
+		for (size_t i = 0; i < n; i++) {
+			p_ps->body_add_shape(chunk.body, shapes[(size_t)chunk.shape_index[i]], chunk.xforms[i], chunk.removed[i]);
+		}
+		chunk.body_shape_count = (int32_t)n;
+		// Entering the space last means the body never appears there half built.
+		p_ps->body_set_space(chunk.body, p_space);
+	} else if (!p_in_reach && chunk.body.is_valid()) {
+		p_ps->free_rid(chunk.body);
+		chunk.body = RID();
+		chunk.body_shape_count = 0;
+	}
+	reach[p_index].has_body = uint32_t(chunk.body.is_valid());
 }
 
 int32_t TrunkField::get_body_count() const {
@@ -238,12 +231,14 @@ void TrunkField::release_bodies() {
 	if (ps == nullptr) {
 		return;
 	}
-	for (TrunkChunk &chunk : chunks) {
+	for (size_t i = 0; i < chunks.size(); i++) {
+		TrunkChunk &chunk = chunks[i];
 		if (chunk.body.is_valid()) {
 			ps->free_rid(chunk.body);
 			chunk.body = RID();
 			chunk.body_shape_count = 0;
 		}
+		reach[i].has_body = 0u;
 	}
 }
 

@@ -1,6 +1,7 @@
 #include "veg_builder.h"
 
 #include "vegetation/builder_avx2.hpp"
+#include "vegetation/chunk_grid.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
 #include <godot_cpp/core/class_db.hpp>
@@ -19,22 +20,6 @@
 using namespace godot;
 
 namespace {
-
-// floor(p_num / p_den) as a 32-bit chunk index. Returns false when the quotient is NaN or its
-// floor lies outside the 32-bit range, where converting it to an integer would be undefined.
-bool chunk_index(float p_num, float p_den, int32_t &r_index) {
-	const float q = std::floor(p_num / p_den);
-	if (!(q >= -2147483648.0f && q < 2147483648.0f)) {
-		return false;
-	}
-	r_index = (int32_t)q;
-	return true;
-}
-
-// Orders keys by kx, then kz, both as signed integers.
-int64_t chunk_key(int32_t p_kx, int32_t p_kz) {
-	return (int64_t)p_kx * INT64_C(4294967296) + ((int64_t)p_kz + INT64_C(2147483648));
-}
 
 // Finds a chunk's slot by its key: open addressing over a power-of-two table kept at most half
 // full. Lookups are the hot part of building buffers, and this avoids both a tree walk and the
@@ -155,7 +140,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	g = vector_groups;
 #endif
 	for (; g < groups; g++) {
-		has_chunk[g] = chunk_index(pts[4 * g], p_chunk, kxs[g]) && chunk_index(pts[4 * g + 1], p_chunk, kzs[g]);
+		has_chunk[g] = veg::chunk_index(pts[4 * g], p_chunk, kxs[g]) && veg::chunk_index(pts[4 * g + 1], p_chunk, kzs[g]);
 	}
 
 	int64_t skipped = 0;
@@ -184,7 +169,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	std::vector<int64_t> counts;
 	std::unique_ptr<int32_t[]> slot_of = scratch<int32_t>(groups);
 	auto new_slot = [&](int32_t p_kx, int32_t p_kz) {
-		slots.push_back({ chunk_key(p_kx, p_kz), p_kx, p_kz, PackedFloat32Array() });
+		slots.push_back({ veg::chunk_key(p_kx, p_kz), p_kx, p_kz, PackedFloat32Array() });
 		counts.push_back(0);
 		return (int32_t)slots.size() - 1;
 	};
@@ -217,7 +202,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 				continue;
 			}
 			// Neighbouring placements often share a chunk: reuse the last lookup when they do.
-			const int64_t key = chunk_key(kxs[g], kzs[g]);
+			const int64_t key = veg::chunk_key(kxs[g], kzs[g]);
 			if (last_slot < 0 || key != last_key) {
 				last_slot = table.find_or_insert(key, (int32_t)slots.size());
 				if (last_slot == (int32_t)slots.size()) {

@@ -100,9 +100,27 @@ inline M1 operator|(M1 a, M1 b) { return { bool(a.v | b.v) }; }
 // a and not b.
 inline M1 and_not(M1 a, M1 b) { return { bool(a.v & !b.v) }; }
 inline int mask_bits(M1 a) { return int(a.v); }
-inline F1 select(M1 m, F1 p_true, F1 p_false) { return { m.v ? p_true.v : p_false.v }; }
+// Selects by bit masks from the truth value, as the vector widths do, rather
+// than by branches: loops over many lanes of width 1 then vectorise.
+inline F1 select(M1 m, F1 p_true, F1 p_false) {
+	uint32_t t, f;
+	std::memcpy(&t, &p_true.v, sizeof(t));
+	std::memcpy(&f, &p_false.v, sizeof(f));
+	const uint32_t mask = 0u - uint32_t(m.v);
+	const uint32_t r = (t & mask) | (f & ~mask);
+	F1 out;
+	std::memcpy(&out.v, &r, sizeof(r));
+	return out;
+}
 // p_a where the mask is set, +0 elsewhere.
-inline F1 keep(F1 p_a, M1 m) { return { m.v ? p_a.v : 0.0f }; }
+inline F1 keep(F1 p_a, M1 m) {
+	uint32_t b;
+	std::memcpy(&b, &p_a.v, sizeof(b));
+	b &= 0u - uint32_t(m.v);
+	F1 out;
+	std::memcpy(&out.v, &b, sizeof(b));
+	return out;
+}
 
 inline I1 operator+(I1 a, I1 b) { return { a.v + b.v }; }
 inline I1 operator-(I1 a, I1 b) { return { a.v - b.v }; }
@@ -304,6 +322,19 @@ BRINDORF2_W8 F8 gather(const float *p_base, I8 p_offset, M8 p_take) {
 template <class F>
 BRINDORF2_WIDE F clamp01(F p_t) {
 	return min(F::splat(1.0f), max(F::splat(0.0f), p_t));
+}
+
+// A value in [0, 1] as a byte, trunc(value * 255), after clamping: NaN, -0
+// and negative values give 0, values above 1 give 255.
+template <class F>
+BRINDORF2_WIDE IntOf<F> unit_byte(F p_v) {
+	const F one = F::splat(1.0f);
+	const F positive = keep(p_v, cmp_gt(p_v, F::splat(0.0f)));
+	return trunc_int(select(cmp_lt(positive, one), positive, one) * F::splat(255.0f));
+}
+
+inline uint8_t unit_byte(float p_v) {
+	return uint8_t(unit_byte(F1{ p_v }).v);
 }
 
 } // namespace veg

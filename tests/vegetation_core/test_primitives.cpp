@@ -273,11 +273,11 @@ TEST(VegRng, RangeAndAngleDraws) {
 	const float u2 = b.draw();
 	EXPECT_EQ(bits(a.draw_range(3.0f, 1.0f)), bits(u2 * -2.0f + 3.0f));
 	// Angle: u * 6.2831855 + 0; the constant is 0x40C90FDB.
-	EXPECT_EQ(bits(ScatterRng::TAU_F), 0x40C90FDBu);
+	EXPECT_EQ(bits(godot::veg::TAU_F), 0x40C90FDBu);
 	const float u3 = b.draw();
-	EXPECT_EQ(bits(a.draw_angle()), bits(u3 * ScatterRng::TAU_F + 0.0f));
+	EXPECT_EQ(bits(a.draw_angle()), bits(u3 * godot::veg::TAU_F + 0.0f));
 	// The largest draw stays below 2*pi.
-	EXPECT_LT(k24(16777215) * ScatterRng::TAU_F + 0.0f, ScatterRng::TAU_F);
+	EXPECT_LT(k24(16777215) * godot::veg::TAU_F + 0.0f, godot::veg::TAU_F);
 }
 
 TEST(VegValueNoise, RowSamplingMatchesPointSampling) {
