@@ -154,37 +154,6 @@ inline float value_noise_blend(const NoiseAxis &p_x, const NoiseAxis &p_z, uint3
 	return value_noise_blend(x, z, p_seed).v;
 }
 
-// value_noise_blend for a row of samples that share the z axis: the four
-// corner hashes are kept while consecutive samples stay in one lattice
-// column, which they do for many pixels when the lattice is coarse.
-class NoiseRow {
-	NoiseAxis z;
-	uint32_t seed = 0;
-	int32_t ix = 0;
-	bool valid = false;
-	float h00 = 0.0f;
-	float h10 = 0.0f;
-	float h01 = 0.0f;
-	float h11 = 0.0f;
-
-public:
-	NoiseRow(const NoiseAxis &p_z, uint32_t p_seed) :
-			z(p_z), seed(p_seed) {}
-
-	float sample(const NoiseAxis &p_x) {
-		if (!valid || p_x.index != ix) {
-			const uint32_t s00 = uint32_t(p_x.index) * HASH_MUL_X + uint32_t(z.index) * HASH_MUL_Z + seed * HASH_MUL_SEED;
-			h00 = hash_finish(s00);
-			h10 = hash_finish(s00 + HASH_MUL_X);
-			h01 = hash_finish(s00 + HASH_MUL_Z);
-			h11 = hash_finish(s00 + HASH_MUL_X + HASH_MUL_Z);
-			ix = p_x.index;
-			valid = true;
-		}
-		return blend_corners(h00, h10, h01, h11, p_x.weight, z.weight);
-	}
-};
-
 // Two-dimensional value noise: a smoothstep blend of hash2i at the four
 // corners of the unit lattice cell that holds (x, z). x always feeds the
 // first lattice index and z the second. Result in [0, 1) for finite input.

@@ -135,11 +135,11 @@ inline M1 cmp_le_unsigned(I1 a, I1 b) { return { a.v <= b.v }; }
 // The lanes as signed integers, converted to float (rounded to nearest).
 inline F1 to_float(I1 a) { return { float(int32_t(a.v)) }; }
 // Truncation toward zero; NaN and values outside [-2^31, 2^31) give INT32_MIN.
+// Without branches, so loops of width 1 vectorise.
 inline I1 trunc_int(F1 a) {
-	if (a.v >= -2147483648.0f && a.v < 2147483648.0f) {
-		return { uint32_t(int32_t(a.v)) };
-	}
-	return { uint32_t(INT32_MIN) };
+	const bool in_range = (a.v >= -2147483648.0f) & (a.v < 2147483648.0f);
+	const int32_t i = int32_t(in_range ? a.v : 0.0f);
+	return { in_range ? uint32_t(i) : uint32_t(INT32_MIN) };
 }
 // Masked load: p_base[offset] where the mask is set, else 0.
 inline F1 gather(const float *p_base, I1 p_offset, M1 p_take) {

@@ -280,27 +280,6 @@ TEST(VegRng, RangeAndAngleDraws) {
 	EXPECT_LT(k24(16777215) * godot::veg::TAU_F + 0.0f, godot::veg::TAU_F);
 }
 
-TEST(VegValueNoise, RowSamplingMatchesPointSampling) {
-	// A row of samples sharing z, reusing corner hashes while x stays in one
-	// lattice cell, gives the same bits as sampling each point on its own.
-	using godot::veg::noise_axis;
-	using godot::veg::NoiseRow;
-	const float zs[] = { -3.75f, 0.0f, 12.5f, 1.0e9f, NaN };
-	for (float z : zs) {
-		NoiseRow row(noise_axis(z), 77u);
-		for (int k = -400; k <= 400; k++) {
-			const float x = float(k) * 0.0371f;
-			const float expected = value_noise(x, z, 77u);
-			const float got = row.sample(noise_axis(x));
-			if (std::isnan(expected)) {
-				EXPECT_TRUE(std::isnan(got));
-			} else {
-				ASSERT_EQ(bits(got), bits(expected)) << x << "," << z;
-			}
-		}
-	}
-}
-
 TEST(VegValueNoise, LatticeTableMatchesHashingInAndOutOfItsRectangle) {
 	using godot::veg::LatticeTable;
 	using godot::veg::noise_axis;
