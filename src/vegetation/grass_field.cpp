@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "vegetation/grass_cells.hpp"
+#include "vegetation/plant_basis.hpp"
 #include "vegetation/scatter_random.hpp"
 
 namespace godot {
@@ -28,9 +29,12 @@ namespace {
 // included; cos of either angle is never 0, the tilt's is positive and
 // sin(yaw) is never -0), with a tenth of the operations.
 inline void blade_basis_from(float p_c, float p_s, float p_c2, float p_s2, float *r_m) {
-	const float yc = 0.0f + p_c;
-	const float ys = 0.0f + p_s;
-	const float yn = 0.0f - p_s;
+	// The yaw's rotation; with a finite cosine its zero terms are +0, so
+	// rows[0][2] is 0 + s and rows[2][0] is 0 - s.
+	const veg::RotationY<veg::F1> yaw = veg::rotation_about_y(veg::F1{ p_c }, veg::F1{ p_s });
+	const float yc = yaw.r00.v;
+	const float ys = yaw.r02.v;
+	const float yn = yaw.r20.v;
 	const float xc = 0.0f + p_c2;
 	const float xs = 0.0f + p_s2;
 	const float xn = 0.0f - p_s2;
