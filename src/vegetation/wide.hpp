@@ -100,19 +100,9 @@ inline M1 operator|(M1 a, M1 b) { return { bool(a.v | b.v) }; }
 // a and not b.
 inline M1 and_not(M1 a, M1 b) { return { bool(a.v & !b.v) }; }
 inline int mask_bits(M1 a) { return int(a.v); }
-// Selects by bit masks from the truth value, as the vector widths do, rather
-// than by branches: loops over many lanes of width 1 then vectorise.
-inline F1 select(M1 m, F1 p_true, F1 p_false) {
-	uint32_t t, f;
-	std::memcpy(&t, &p_true.v, sizeof(t));
-	std::memcpy(&f, &p_false.v, sizeof(f));
-	const uint32_t mask = 0u - uint32_t(m.v);
-	const uint32_t r = (t & mask) | (f & ~mask);
-	F1 out;
-	std::memcpy(&out.v, &r, sizeof(r));
-	return out;
-}
-// p_a where the mask is set, +0 elsewhere.
+inline F1 select(M1 m, F1 p_true, F1 p_false) { return { m.v ? p_true.v : p_false.v }; }
+// p_a where the mask is set, +0 elsewhere: by a bit mask from the truth
+// value, as the vector widths do, so loops of width 1 vectorise.
 inline F1 keep(F1 p_a, M1 m) {
 	uint32_t b;
 	std::memcpy(&b, &p_a.v, sizeof(b));
@@ -135,12 +125,18 @@ inline M1 cmp_le_unsigned(I1 a, I1 b) { return { a.v <= b.v }; }
 // The lanes as signed integers, converted to float (rounded to nearest).
 inline F1 to_float(I1 a) { return { float(int32_t(a.v)) }; }
 // Truncation toward zero; NaN and values outside [-2^31, 2^31) give INT32_MIN.
-// Without branches, so loops of width 1 vectorise.
 inline I1 trunc_int(F1 a) {
+#if BRINDORF2_HAVE_SSE2_PATHS
+	// The instruction's own rule, without a range test.
+	return { uint32_t(_mm_cvttss_si32(_mm_set_ss(a.v))) };
+#else
 	const bool in_range = (a.v >= -2147483648.0f) & (a.v < 2147483648.0f);
 	const int32_t i = int32_t(in_range ? a.v : 0.0f);
 	return { in_range ? uint32_t(i) : uint32_t(INT32_MIN) };
+#endif
 }
+// Truncation of values known to lie inside the 32-bit range.
+inline I1 trunc_int_in_range(F1 a) { return { uint32_t(int32_t(a.v)) }; }
 // Masked load: p_base[offset] where the mask is set, else 0.
 inline F1 gather(const float *p_base, I1 p_offset, M1 p_take) {
 	return { p_take.v ? p_base[int32_t(p_offset.v)] : 0.0f };
@@ -219,6 +215,7 @@ inline M4 cmp_le_unsigned(I4 a, I4 b) {
 }
 inline F4 to_float(I4 a) { return { _mm_cvtepi32_ps(a.v) }; }
 inline I4 trunc_int(F4 a) { return { _mm_cvttps_epi32(a.v) }; }
+inline I4 trunc_int_in_range(F4 a) { return { _mm_cvttps_epi32(a.v) }; }
 // No rounding instruction before SSE4.1: truncate, step down where that went
 // up, keep the sign of a zero; magnitudes of 2^23 and more (and NaN, inf) are
 // integral already.
@@ -307,6 +304,7 @@ BRINDORF2_W8 I8 mask_int(M8 m) { return { _mm256_castps_si256(m.v) }; }
 BRINDORF2_W8 M8 cmp_le_unsigned(I8 a, I8 b) { return { _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_min_epu32(a.v, b.v), a.v)) }; }
 BRINDORF2_W8 F8 to_float(I8 a) { return { _mm256_cvtepi32_ps(a.v) }; }
 BRINDORF2_W8 I8 trunc_int(F8 a) { return { _mm256_cvttps_epi32(a.v) }; }
+BRINDORF2_W8 I8 trunc_int_in_range(F8 a) { return { _mm256_cvttps_epi32(a.v) }; }
 BRINDORF2_W8 F8 gather(const float *p_base, I8 p_offset, M8 p_take) {
 	return { _mm256_mask_i32gather_ps(_mm256_setzero_ps(), p_base, p_offset.v, p_take.v, 4) };
 }
@@ -328,9 +326,13 @@ BRINDORF2_WIDE F clamp01(F p_t) {
 // and negative values give 0, values above 1 give 255.
 template <class F>
 BRINDORF2_WIDE IntOf<F> unit_byte(F p_v) {
+	// NaN, -0 and below 0 become +0; then v below 1, else 1, as the sum of
+	// two masked values one of which is +0 (exact). Masks rather than
+	// selects, so loops of width 1 vectorise.
 	const F one = F::splat(1.0f);
 	const F positive = keep(p_v, cmp_gt(p_v, F::splat(0.0f)));
-	return trunc_int(select(cmp_lt(positive, one), positive, one) * F::splat(255.0f));
+	const F clamped = keep(positive, cmp_lt(positive, one)) + keep(one, cmp_ge(positive, one));
+	return trunc_int_in_range(clamped * F::splat(255.0f));
 }
 
 inline uint8_t unit_byte(float p_v) {
