@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -141,6 +143,28 @@ void BM_TrunkFieldUpdateUnchanged(benchmark::State &state) {
 	state.SetLabel(std::to_string(in) + " in reach, 10000 chunks");
 }
 BENCHMARK(BM_TrunkFieldUpdateUnchanged);
+
+// The yardstick for the row above: a plain loop over the chunks with update's reach test and
+// nothing else.
+void BM_TrunkChunksPlainScan(benchmark::State &state) {
+	testenv::load_library();
+	TrunkForest forest;
+	const Vector3 center(500.0f, 0.0f, 500.0f);
+	const float r2 = 60.0f * 60.0f;
+	const std::vector<TrunkChunk> &chunks = forest.tf->get_chunks();
+	for (auto _ : state) {
+		int32_t count = 0;
+		for (const TrunkChunk &chunk : chunks) {
+			const float dx = std::max(std::abs(center.x - chunk.center_x) - chunk.half_size, 0.0f);
+			const float dz = std::max(std::abs(center.z - chunk.center_z) - chunk.half_size, 0.0f);
+			count += int32_t(r2 > dx * dx + dz * dz);
+		}
+		benchmark::DoNotOptimize(count);
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+	state.SetLabel("10000 chunks");
+}
+BENCHMARK(BM_TrunkChunksPlainScan);
 
 // The centre alternates between two points 20 m apart: every call frees the chunks left behind
 // and builds the ones that came into reach.

@@ -46,7 +46,8 @@ GrassCells::GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p
 	// A table is worth it while it has fewer points than the grid has cells.
 	const size_t cells = size_t(2 * int64_t(p_reach) + 1) * size_t(2 * int64_t(p_reach) + 1);
 	coarse_lattice.cover(std::fmin(lo_x, hi_x), std::fmax(lo_x, hi_x), std::fmin(lo_z, hi_z), std::fmax(lo_z, hi_z), cells / 4);
-	fine_lattice.cover(4.0 * std::fmin(lo_x, hi_x), 4.0 * std::fmax(lo_x, hi_x), 4.0 * std::fmin(lo_z, hi_z), 4.0 * std::fmax(lo_z, hi_z), cells / 4);
+	const double f = GRASS_FINE_FREQUENCY;
+	fine_lattice.cover(f * std::fmin(lo_x, hi_x), f * std::fmax(lo_x, hi_x), f * std::fmin(lo_z, hi_z), f * std::fmax(lo_z, hi_z), cells / 4);
 }
 
 int32_t GrassCells::run(int32_t p_i, int32_t p_rows, int32_t p_k0, int32_t p_count, uint32_t *r_sum, float *r_x, float *r_z) const {

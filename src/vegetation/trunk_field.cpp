@@ -136,24 +136,38 @@ int32_t TrunkField::update(const Vector3 &p_center, float p_radius) {
 	const float r2 = p_radius * p_radius;
 	const float cx = p_center.x;
 	const float cz = p_center.z;
-	int32_t count = 0;
 	const size_t n = reach.size();
-	for (size_t i = 0; i < n; i++) {
-		const ChunkReach &c = reach[i];
-		float dx = std::abs(cx - c.center_x) - c.half_size;
+	// Whether chunk p_c lies within the radius of the centre (NaN: no).
+	auto in_reach = [&](const ChunkReach &p_c) {
+		float dx = std::abs(cx - p_c.center_x) - p_c.half_size;
 		if (dx < 0.0f) {
 			dx = 0.0f;
 		}
-		float dz = std::abs(cz - c.center_z) - c.half_size;
+		float dz = std::abs(cz - p_c.center_z) - p_c.half_size;
 		if (dz < 0.0f) {
 			dz = 0.0f;
 		}
-		const bool in_reach = r2 > dx * dx + dz * dz;
-		// Most calls change no chunk: the body calls stay out of the scan.
-		if (uint32_t(in_reach) != c.has_body) {
-			stream_chunk(i, in_reach, ps, space);
+		return r2 > dx * dx + dz * dz;
+	};
+	// Most calls change no chunk: a scan without calls finds that out, and the bodies are then
+	// the chunks in reach.
+	int32_t in_count = 0;
+	uint32_t changed = 0;
+	for (size_t i = 0; i < n; i++) {
+		const uint32_t in = uint32_t(in_reach(reach[i]));
+		in_count += int32_t(in);
+		changed |= in ^ reach[i].has_body;
+	}
+	if (changed == 0) {
+		return in_count;
+	}
+	int32_t count = 0;
+	for (size_t i = 0; i < n; i++) {
+		const bool in = in_reach(reach[i]);
+		if (uint32_t(in) != reach[i].has_body) {
+			stream_chunk(i, in, ps, space);
 		}
-		count += int32_t(c.has_body);
+		count += int32_t(reach[i].has_body);
 	}
 	return count;
 }

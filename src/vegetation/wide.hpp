@@ -101,6 +101,19 @@ inline M1 operator|(M1 a, M1 b) { return { bool(a.v | b.v) }; }
 inline M1 and_not(M1 a, M1 b) { return { bool(a.v & !b.v) }; }
 inline int mask_bits(M1 a) { return int(a.v); }
 inline F1 select(M1 m, F1 p_true, F1 p_false) { return { m.v ? p_true.v : p_false.v }; }
+// The same choice by bit masks from the truth value, as the vector widths
+// make it: a loop of width 1 over many values then vectorises (a plain
+// choice is faster where the loop does not).
+inline F1 select_bits(M1 m, F1 p_true, F1 p_false) {
+	uint32_t t, f;
+	std::memcpy(&t, &p_true.v, sizeof(t));
+	std::memcpy(&f, &p_false.v, sizeof(f));
+	const uint32_t mask = 0u - uint32_t(m.v);
+	const uint32_t r = (t & mask) | (f & ~mask);
+	F1 out;
+	std::memcpy(&out.v, &r, sizeof(r));
+	return out;
+}
 // p_a where the mask is set, +0 elsewhere: by a bit mask from the truth
 // value, as the vector widths do, so loops of width 1 vectorise.
 inline F1 keep(F1 p_a, M1 m) {
@@ -193,6 +206,7 @@ inline M4 and_not(M4 a, M4 b) { return { _mm_andnot_ps(b.v, a.v) }; }
 inline int mask_bits(M4 a) { return _mm_movemask_ps(a.v); }
 // SSE2 has no blend: (m & t) | (~m & f).
 inline F4 select(M4 m, F4 p_true, F4 p_false) { return { _mm_or_ps(_mm_and_ps(m.v, p_true.v), _mm_andnot_ps(m.v, p_false.v)) }; }
+inline F4 select_bits(M4 m, F4 p_true, F4 p_false) { return select(m, p_true, p_false); }
 inline F4 keep(F4 p_a, M4 m) { return { _mm_and_ps(p_a.v, m.v) }; }
 
 inline I4 operator+(I4 a, I4 b) { return { _mm_add_epi32(a.v, b.v) }; }
@@ -291,6 +305,7 @@ BRINDORF2_W8 M8 operator|(M8 a, M8 b) { return { _mm256_or_ps(a.v, b.v) }; }
 BRINDORF2_W8 M8 and_not(M8 a, M8 b) { return { _mm256_andnot_ps(b.v, a.v) }; }
 BRINDORF2_W8 int mask_bits(M8 a) { return _mm256_movemask_ps(a.v); }
 BRINDORF2_W8 F8 select(M8 m, F8 p_true, F8 p_false) { return { _mm256_blendv_ps(p_false.v, p_true.v, m.v) }; }
+BRINDORF2_W8 F8 select_bits(M8 m, F8 p_true, F8 p_false) { return select(m, p_true, p_false); }
 BRINDORF2_W8 F8 keep(F8 p_a, M8 m) { return { _mm256_and_ps(p_a.v, m.v) }; }
 
 BRINDORF2_W8 I8 operator+(I8 a, I8 b) { return { _mm256_add_epi32(a.v, b.v) }; }
@@ -326,13 +341,11 @@ BRINDORF2_WIDE F clamp01(F p_t) {
 // and negative values give 0, values above 1 give 255.
 template <class F>
 BRINDORF2_WIDE IntOf<F> unit_byte(F p_v) {
-	// NaN, -0 and below 0 become +0; then v below 1, else 1, as the sum of
-	// two masked values one of which is +0 (exact). Masks rather than
-	// selects, so loops of width 1 vectorise.
+	// NaN, -0 and below 0 become +0, then above 1 becomes 1; by masks, so the
+	// loops over many values vectorise.
 	const F one = F::splat(1.0f);
 	const F positive = keep(p_v, cmp_gt(p_v, F::splat(0.0f)));
-	const F clamped = keep(positive, cmp_lt(positive, one)) + keep(one, cmp_ge(positive, one));
-	return trunc_int_in_range(clamped * F::splat(255.0f));
+	return trunc_int_in_range(select_bits(cmp_lt(positive, one), positive, one) * F::splat(255.0f));
 }
 
 inline uint8_t unit_byte(float p_v) {
