@@ -21,43 +21,6 @@ namespace godot {
 
 namespace {
 
-// Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt), row after
-// row, from the cosine and sine of a yaw in [0, 2*pi) (p_c, p_s) and of a
-// tilt in [-1/8, 1/8) (p_c2, p_s2). The engine's axis-angle and product
-// formulas are worked out for these two axes: every term they add is a
-// product with an exact 0 or 1, so what is left gives the same bits (zeros
-// included; cos of either angle is never 0, the tilt's is positive and
-// sin(yaw) is never -0), with a tenth of the operations.
-inline void blade_basis_from(float p_c, float p_s, float p_c2, float p_s2, float *r_m) {
-	// The yaw's rotation; with a finite cosine its zero terms are +0, so
-	// rows[0][2] is 0 + s and rows[2][0] is 0 - s.
-	const veg::RotationY<veg::F1> yaw = veg::rotation_about_y(veg::F1{ p_c }, veg::F1{ p_s });
-	const float yc = yaw.r00.v;
-	const float ys = yaw.r02.v;
-	const float yn = yaw.r20.v;
-	const float xc = 0.0f + p_c2;
-	const float xs = 0.0f + p_s2;
-	const float xn = 0.0f - p_s2;
-	r_m[0] = yc;
-	r_m[1] = 0.0f + xs * ys;
-	r_m[2] = xc * ys;
-	r_m[3] = 0.0f;
-	r_m[4] = xc;
-	r_m[5] = xn;
-	r_m[6] = yn;
-	r_m[7] = 0.0f + xs * yc;
-	r_m[8] = xc * yc;
-}
-
-} // namespace
-
-// The blade's rotation (see blade_basis_from).
-void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
-	blade_basis_from(Math::cos(p_yaw), Math::sin(p_yaw), Math::cos(p_tilt), Math::sin(p_tilt), r_m);
-}
-
-namespace {
-
 bool is_finite(float p_v) {
 	return std::isfinite(p_v);
 }
@@ -283,7 +246,7 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 			for (int32_t n = 0; n < accepted; n++, r += INSTANCE_FLOATS) {
 				const float s = run_scale[n];
 				float m[9];
-				blade_basis_from(run_cos_yaw[n], run_sin_yaw[n], run_cos_tilt[n], run_sin_tilt[n], m);
+				veg::blade_basis(run_cos_yaw[n], run_sin_yaw[n], run_cos_tilt[n], run_sin_tilt[n], m);
 				r[0] = m[0] * s;
 				r[1] = m[1] * s;
 				r[2] = m[2] * s;

@@ -1,6 +1,6 @@
 // The engine's basis arithmetic for plants turned about the vertical, written
 // once over the wide types: VegBuilder's rows at every width and the grass
-// blades' yaw take it from here.
+// blades' rotation take it from here.
 //
 // Basis::set_axis_angle about +Y works out squares and pair products of the
 // axis (0, 1, 0); here the products that are exact (0 * 0, 0 * 1, 1 * 1, and
@@ -63,6 +63,34 @@ BRINDORF2_WIDE void plant_row(F p_x, F p_y, F p_z, F p_scale, F p_c, F p_s, cons
 		}
 		r_out[i * 4 + 3] = ((b[i][0] * p_part_origin[0] + b[i][1] * p_part_origin[1]) + b[i][2] * p_part_origin[2]) + origin[i];
 	}
+}
+
+// Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt), row after
+// row, from the cosine and sine of a yaw in [0, 2*pi) (p_c, p_s) and of a
+// tilt in [-1/8, 1/8) (p_c2, p_s2). The engine's axis-angle and product
+// formulas are worked out for these two axes: every term they add is a
+// product with an exact 0 or 1, so what is left gives the same bits (zeros
+// included; cos of either angle is never 0, the tilt's is positive and
+// sin(yaw) is never -0), with a tenth of the operations.
+inline void blade_basis(float p_c, float p_s, float p_c2, float p_s2, float *r_m) {
+	// The yaw's rotation; with a finite cosine its zero terms are +0, so
+	// rows[0][2] is 0 + s and rows[2][0] is 0 - s.
+	const RotationY<F1> yaw = rotation_about_y(F1{ p_c }, F1{ p_s });
+	const float yc = yaw.r00.v;
+	const float ys = yaw.r02.v;
+	const float yn = yaw.r20.v;
+	const float xc = 0.0f + p_c2;
+	const float xs = 0.0f + p_s2;
+	const float xn = 0.0f - p_s2;
+	r_m[0] = yc;
+	r_m[1] = 0.0f + xs * ys;
+	r_m[2] = xc * ys;
+	r_m[3] = 0.0f;
+	r_m[4] = xc;
+	r_m[5] = xn;
+	r_m[6] = yn;
+	r_m[7] = 0.0f + xs * yc;
+	r_m[8] = xc * yc;
 }
 
 } // namespace veg
