@@ -149,25 +149,30 @@ int32_t TrunkField::update(const Vector3 &p_center, float p_radius) {
 		}
 		return r2 > dx * dx + dz * dz;
 	};
-	// Most calls change no chunk: a scan without calls finds that out, and the bodies are then
-	// the chunks in reach.
-	int32_t in_count = 0;
-	uint32_t changed = 0;
-	for (size_t i = 0; i < n; i++) {
-		const uint32_t in = uint32_t(in_reach(reach[i]));
-		in_count += int32_t(in);
-		changed |= in ^ reach[i].has_body;
-	}
-	if (changed == 0) {
-		return in_count;
-	}
+	// Most calls change no chunk: each block of chunks is scanned without calls first, and only a
+	// block where some chunk changes is walked again to build and free bodies.
+	constexpr size_t BLOCK = 64;
 	int32_t count = 0;
-	for (size_t i = 0; i < n; i++) {
-		const bool in = in_reach(reach[i]);
-		if (uint32_t(in) != reach[i].has_body) {
-			stream_chunk(i, in, ps, space);
+	for (size_t start = 0; start < n; start += BLOCK) {
+		const size_t end = std::min(n, start + BLOCK);
+		int32_t in_count = 0;
+		uint32_t changed = 0;
+		for (size_t i = start; i < end; i++) {
+			const uint32_t in = uint32_t(in_reach(reach[i]));
+			in_count += int32_t(in);
+			changed |= in ^ reach[i].has_body;
 		}
-		count += int32_t(reach[i].has_body);
+		if (changed == 0) {
+			count += in_count;
+			continue;
+		}
+		for (size_t i = start; i < end; i++) {
+			const bool in = in_reach(reach[i]);
+			if (uint32_t(in) != reach[i].has_body) {
+				stream_chunk(i, in, ps, space);
+			}
+			count += int32_t(reach[i].has_body);
+		}
 	}
 	return count;
 }
