@@ -5,6 +5,11 @@
 //               _sse2 and _scalar variants keep the kernels at that width.
 //   render_map: 1024 x 1024 pixels over the default area with 10,000 plants in
 //               the grid and 50 shapes; reported per pixel.
+//   place_far, place_wide, place_full: placements the grid must keep as cheap
+//               per attempt as the forest (bounds beyond the int32 cell range,
+//               a spacing large against the cells, an area already full).
+//   scatter_memory: heap kept by a scatter per accepted plant beside the
+//               result, for a sparse and a dense forest.
 #include "host_env.hpp"
 
 #include <godot_cpp/classes/image.hpp>
@@ -15,6 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
@@ -149,6 +158,119 @@ void place_around_forest(benchmark::State &state) {
 	state.SetLabel(std::to_string(count) + " plants wanted, r 40, " + std::to_string(attempts) + " attempts");
 }
 BENCHMARK(place_around_forest)->Unit(benchmark::kMillisecond);
+
+// Attempts of a place call without clumps or biome: 3 draws per rejected
+// attempt, 5 per accepted one, replayed until every plant was seen.
+int64_t attempts_plain(const PackedFloat32Array &p_plants, int32_t p_count, int32_t p_seed, float p_xmin, float p_xspan, float p_zmin, float p_zspan) {
+	const int64_t placed = p_plants.size() / 4;
+	if (placed < p_count) {
+		return int64_t(p_count) * 30;
+	}
+	veg::ScatterRng rng(p_seed, veg::ScatterRng::PLACE_MUL, veg::ScatterRng::PLACE_ADD);
+	int64_t attempts = 0;
+	for (int64_t k = 0; k < placed;) {
+		const float x = rng.draw() * p_xspan + p_xmin;
+		const float z = rng.draw() * p_zspan + p_zmin;
+		rng.draw();
+		attempts++;
+		if (x == p_plants[k * 4] && z == p_plants[k * 4 + 1]) {
+			rng.draw();
+			rng.draw();
+			k++;
+		}
+	}
+	return attempts;
+}
+
+// One place call on a fresh scatter of half side p_half, no clumps, no
+// biome; reported per attempt.
+void run_place_plain(benchmark::State &state, float p_half, float p_spacing, const char *p_what) {
+	const int32_t count = int32_t(state.range(0));
+	int64_t attempts = 0;
+	int64_t placed = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		Ref<VegScatter> s = memnew(VegScatter);
+		s->set_area(p_half);
+		state.ResumeTiming();
+		PackedFloat32Array plants = s->place(SEED, count, p_spacing, 1.0f, 0.0f, 0.8f, 1.3f);
+		benchmark::DoNotOptimize(plants.ptr());
+		state.PauseTiming();
+		if (attempts == 0) {
+			attempts = attempts_plain(plants, count, SEED, -p_half, p_half - -p_half, -p_half, p_half - -p_half);
+			placed = plants.size() / 4;
+		}
+		s.unref();
+		plants = PackedFloat32Array();
+		state.ResumeTiming();
+	}
+	state.counters["plants"] = double(placed);
+	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
+	state.SetLabel(std::string(p_what) + ", " + std::to_string(count) + " plants wanted, " + std::to_string(placed) + " placed, " + std::to_string(attempts) + " attempts");
+}
+
+// Bounds of +-1e11, beyond the int32 cell range (+-1.7e10): every candidate
+// falls in an overflow cell.
+void place_far(benchmark::State &state) {
+	run_place_plain(state, 1.0e11f, 3.0f, "set_area(1e11), spacing 3");
+}
+BENCHMARK(place_far)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A spacing of 1e4 over a 2e7 m square: the spacing test reaches 1251 cells
+// around every candidate.
+void place_wide(benchmark::State &state) {
+	run_place_plain(state, 1.0e7f, 1.0e4f, "set_area(1e7), spacing 1e4");
+}
+BENCHMARK(place_wide)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A 2e4 m square with spacing 1000 holds about 280 plants: nearly every
+// attempt of a call for 10,000 meets a full area.
+void place_full(benchmark::State &state) {
+	run_place_plain(state, 1.0e4f, 1000.0f, "set_area(1e4), spacing 1000");
+}
+BENCHMARK(place_full)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Heap a scatter keeps per accepted plant beside its 16-byte result, from the
+// allocator's own count of bytes in use (glibc: the arena's and the mapped
+// blocks'), after one place call.
+// Argument 0: 0 for a sparse forest (set_area(1e6), spacing -20: no spacing
+// test, one plant per 4,000,000 m^2 at a million), 1 for the dense default
+// forest (spacing 3).
+void scatter_memory(benchmark::State &state) {
+#if defined(__GLIBC__)
+	const bool dense = state.range(0) == 1;
+	const int32_t count = int32_t(state.range(1));
+	double per_plant = 0.0;
+	int64_t placed = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		malloc_trim(0);
+		const struct mallinfo2 m0 = mallinfo2();
+		const size_t before = m0.uordblks + m0.hblkhd;
+		state.ResumeTiming();
+		Ref<VegScatter> s = dense ? forest_scatter() : Ref<VegScatter>(memnew(VegScatter));
+		if (!dense) {
+			s->set_area(1.0e6f);
+		}
+		PackedFloat32Array plants = dense ? s->place(SEED, count, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f) : s->place(1, count, -20.0f, 100.0f, 0.0f, 0.5f, 1.0f);
+		state.PauseTiming();
+		placed = plants.size() / 4;
+		const struct mallinfo2 m1 = mallinfo2();
+		const size_t after = m1.uordblks + m1.hblkhd;
+		per_plant = (double(after) - double(before) - double(plants.size()) * 4.0) / double(placed > 0 ? placed : 1);
+		s.unref();
+		plants = PackedFloat32Array();
+		state.ResumeTiming();
+	}
+	state.counters["bytes_per_plant"] = per_plant;
+	state.counters["plants"] = double(placed);
+	state.SetLabel(std::string(dense ? "dense forest" : "sparse forest") + ", " + std::to_string(placed) + " plants, " + std::to_string(int64_t(per_plant + 0.5)) + " bytes per plant beside the result");
+#else
+	state.SkipWithError("needs glibc's malloc statistics");
+#endif
+}
+BENCHMARK(scatter_memory)->Args({ 0, 1000000 })->Args({ 1, 40000 })->Iterations(1)->Unit(benchmark::kMillisecond);
 
 PackedFloat32Array fifty_shapes() {
 	PackedFloat32Array shapes;

@@ -404,7 +404,7 @@ inline int lowest_bit(uint32_t p_mask) {
 #endif
 }
 
-// Spots the grid should make room for ahead of a placement call; only a hint.
+// Plants the result should make room for ahead of a placement call; only a hint.
 size_t spot_hint(int32_t p_count) {
 	return size_t(p_count < 65536 ? p_count : 65536);
 }
@@ -518,10 +518,11 @@ void VegScatter::_prepare_shape_tiles() {
 		shape_cols = 0;
 		return;
 	}
-	const int32_t ti0 = ci0 >> 2;
-	const int32_t tj0 = cj0 >> 2;
-	const uint64_t rows = uint64_t(int64_t(ci1 >> 2) - ti0 + 1);
-	const uint64_t cols = uint64_t(int64_t(cj1 >> 2) - tj0 + 1);
+	using Grid = veg::OccupancyGrid;
+	const int32_t ti0 = Grid::tile_of_cell(ci0);
+	const int32_t tj0 = Grid::tile_of_cell(cj0);
+	const uint64_t rows = uint64_t(int64_t(Grid::tile_of_cell(ci1)) - ti0 + 1);
+	const uint64_t cols = uint64_t(int64_t(Grid::tile_of_cell(cj1)) - tj0 + 1);
 	if (!shape_tiles_stale && ti0 == shape_ti0 && tj0 == shape_tj0 && rows == shape_rows && cols == shape_cols) {
 		return;
 	}
@@ -548,12 +549,13 @@ void VegScatter::_prepare_shape_tiles() {
 }
 
 void VegScatter::_mark_shape_tiles(double p_cx, double p_cz, double p_reach) {
-	// Every point of a tile lies within 16 sqrt(2) < 22.63 of its centre. A
-	// shape whose centre is farther than its own reach (half diagonal or
-	// radius) plus that, with a relative margin far beyond the float rounding
-	// of is_excluded's arithmetic, cannot hold any of the tile's points; the
-	// nearer tiles are marked. Non-finite values mark every tile.
-	const double limit = (p_reach + 22.63) * 1.001 + 1e-3;
+	// A shape whose centre is farther from a tile's centre than its own reach
+	// (half diagonal or radius) plus the tile's half diagonal, with a relative
+	// margin far beyond the float rounding of is_excluded's arithmetic, cannot
+	// hold any of the tile's points; the nearer tiles are marked. Non-finite
+	// values mark every tile.
+	using Grid = veg::OccupancyGrid;
+	const double limit = (p_reach + Grid::TILE_HALF_DIAGONAL) * 1.001 + 1e-3;
 	const bool finite = std::isfinite(limit) && std::isfinite(p_cx) && std::isfinite(p_cz);
 	int64_t i0 = 0;
 	int64_t i1 = int64_t(shape_rows) - 1;
@@ -561,10 +563,10 @@ void VegScatter::_mark_shape_tiles(double p_cx, double p_cz, double p_reach) {
 	int64_t j1 = int64_t(shape_cols) - 1;
 	if (finite) {
 		// The tiles of the square around the centre, within the map.
-		const double lo_i = std::floor((p_cx - limit) / 32.0) - double(shape_ti0);
-		const double hi_i = std::floor((p_cx + limit) / 32.0) - double(shape_ti0);
-		const double lo_j = std::floor((p_cz - limit) / 32.0) - double(shape_tj0);
-		const double hi_j = std::floor((p_cz + limit) / 32.0) - double(shape_tj0);
+		const double lo_i = std::floor((p_cx - limit) / Grid::TILE_SIZE) - double(shape_ti0);
+		const double hi_i = std::floor((p_cx + limit) / Grid::TILE_SIZE) - double(shape_ti0);
+		const double lo_j = std::floor((p_cz - limit) / Grid::TILE_SIZE) - double(shape_tj0);
+		const double hi_j = std::floor((p_cz + limit) / Grid::TILE_SIZE) - double(shape_tj0);
 		if (hi_i < 0.0 || lo_i > double(i1) || hi_j < 0.0 || lo_j > double(j1)) {
 			// Out of the map's reach (far away): no tile to mark, and the
 			// bounds below would not fit an integer.
@@ -577,9 +579,9 @@ void VegScatter::_mark_shape_tiles(double p_cx, double p_cz, double p_reach) {
 	}
 	const double limit2 = limit * limit;
 	for (int64_t i = i0; i <= i1; i++) {
-		const double dx = (double(shape_ti0) + double(i)) * 32.0 + 16.0 - p_cx;
+		const double dx = Grid::tile_centre(int64_t(shape_ti0) + i) - p_cx;
 		for (int64_t j = j0; j <= j1; j++) {
-			const double dz = (double(shape_tj0) + double(j)) * 32.0 + 16.0 - p_cz;
+			const double dz = Grid::tile_centre(int64_t(shape_tj0) + j) - p_cz;
 			if (!finite || !(dx * dx + dz * dz > limit2)) {
 				shape_tiles[size_t(i) * shape_cols + size_t(j)] = 2;
 			}
@@ -591,8 +593,9 @@ bool VegScatter::is_excluded_in_place(float p_x, float p_z) {
 	if (p_x < xmin || p_x > xmax || p_z < zmin || p_z > zmax) {
 		return true;
 	}
-	const uint32_t di = uint32_t(veg::OccupancyGrid::cell_index(p_x) >> 2) - uint32_t(shape_ti0);
-	const uint32_t dj = uint32_t(veg::OccupancyGrid::cell_index(p_z) >> 2) - uint32_t(shape_tj0);
+	using Grid = veg::OccupancyGrid;
+	const uint32_t di = uint32_t(Grid::tile_of_cell(Grid::cell_index(p_x))) - uint32_t(shape_ti0);
+	const uint32_t dj = uint32_t(Grid::tile_of_cell(Grid::cell_index(p_z))) - uint32_t(shape_tj0);
 	if (di < shape_rows && dj < shape_cols) {
 		if (shape_tiles[size_t(di) * shape_cols + dj] == 1) {
 			return false;
@@ -638,10 +641,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 	const bool use_clump = p_clump > 0.0f;
 
 	PlacementWriter out(result, spot_hint(p_count));
-	occupancy_grid.reserve_spots(spot_hint(p_count));
-	// Candidates fall inside the bounds (or are excluded): index their tiles
-	// directly.
-	occupancy_grid.focus(xmin, xmax, zmin, zmax, spot_hint(p_count));
+	occupancy_grid.reserve(spot_hint(p_count));
 	_prepare_shape_tiles();
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 
@@ -740,6 +740,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 		}
 	}
 	out.finish();
+	occupancy_grid.trim();
 	return result;
 }
 
@@ -756,7 +757,7 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 	veg::ScatterRng rng(p_seed, veg::ScatterRng::AROUND_MUL, veg::ScatterRng::AROUND_ADD);
 	_prepare_shape_tiles();
 	PlacementWriter out(result, spot_hint(p_count));
-	occupancy_grid.reserve_spots(spot_hint(p_count));
+	occupancy_grid.reserve(spot_hint(p_count));
 	const int32_t attempts = p_count * ATTEMPTS_PER_PLANT;
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < attempts && placed < p_count; attempt++) {
@@ -772,6 +773,7 @@ PackedFloat32Array VegScatter::place_around(int32_t p_seed, float p_cx, float p_
 		}
 	}
 	out.finish();
+	occupancy_grid.trim();
 	return result;
 }
 
