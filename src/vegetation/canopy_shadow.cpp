@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "vegetation/wide.hpp"
+
 using namespace godot;
 
 namespace {
@@ -96,21 +98,6 @@ void blur_pass(float *p_cells, int32_t p_w, int32_t p_h, float *p_saved_row, flo
 		std::memcpy(p_saved_row, row, (size_t)p_w * sizeof(float));
 		std::memcpy(row, p_out_row, (size_t)p_w * sizeof(float));
 	}
-}
-
-// A shadow value as a byte: below 0 (and NaN, no shadow) gives 0, above 1 gives 255, and
-// [0, 1] is scaled by 255 and truncated. The two clamps are bit masks from comparisons, not
-// branches or selects, so the loops over the grid vectorise.
-uint8_t to_byte(float p_value) {
-	uint32_t b;
-	std::memcpy(&b, &p_value, sizeof(b));
-	b &= 0u - (uint32_t)(p_value > 0.0f); // NaN, -0 and below 0 become +0
-	float v;
-	std::memcpy(&v, &b, sizeof(v));
-	const uint32_t below_one = 0u - (uint32_t)(v < 1.0f);
-	b = (b & below_one) | (0x3F800000u & ~below_one); // above 1 becomes 1
-	std::memcpy(&v, &b, sizeof(v));
-	return (uint8_t)(int32_t)(v * 255.0f);
 }
 
 } // namespace
@@ -235,7 +222,7 @@ Ref<Image> CanopyShadow::image(int32_t p_blur) const {
 		src = work.data();
 	}
 	for (size_t n = 0; n < cells; n++) {
-		out[n] = to_byte(src[n]);
+		out[n] = veg::unit_byte(src[n]); // no shadow (and NaN) 0, full shadow 255
 	}
 	return Image::create_from_data(w, h, false, Image::FORMAT_L8, bytes);
 }
