@@ -463,3 +463,14 @@ TEST(VegPrimitivesWide, ExclusionAndBiomeMatchPlainCodeOverTheWholeRange) {
 		}
 	}
 }
+
+TEST(VegPrimitivesWide, PlacementBiomeTestKeepsANaNWeightAtAnInfiniteDistance) {
+	// Candidates whose squared distance to a NaN ring overflows have a NaN weight, which no
+	// draw exceeds: every candidate passes the biome test, as biome_weight says.
+	godot::Ref<godot::VegScatter> s;
+	s.instantiate();
+	s->set_bounds(1e20f, 2e20f, 0.0f, 1.0f);
+	s->set_biome(0.0f, 0.0f, 0.0f, NaN);
+	ASSERT_TRUE(std::isnan(s->biome_weight(1.5e20f, 0.5f)));
+	EXPECT_EQ(s->place(3, 10, 0.0f, 50.0f, 0.0f, 1.0f, 1.0f, 1).size(), 40);
+}
