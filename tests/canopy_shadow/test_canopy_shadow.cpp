@@ -537,7 +537,10 @@ TEST(CanopyShadowWide, AddAndImageMatchPlainPerCellCode) {
 			const float z0 = rng.below(2) ? rng.any(true, -20, 20) : rng.any(true);
 			const float x1 = x0 + rng.non_negative(true, -30, 20);
 			const float z1 = z0 + rng.non_negative(true, -30, 20);
-			const Vector3 sun(rng.any(), rng.below(2) ? -rng.non_negative() : rng.any(), rng.any());
+			Vector3 sun;
+			sun.x = rng.any();
+			sun.y = rng.below(2) ? -rng.non_negative() : rng.any();
+			sun.z = rng.any();
 			Ref<CanopyShadow> shadow;
 			shadow.instantiate();
 			PlainShadow plain;

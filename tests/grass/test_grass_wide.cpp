@@ -33,19 +33,31 @@ float mixed(testenv::WideFloats &r_rng, int p_min_exp, int p_max_exp) {
 Ref<VegScatter> wide_scatter(testenv::WideFloats &r_rng) {
 	Ref<VegScatter> s;
 	s.instantiate();
+	// Every draw in its own statement, so the order of draws is fixed.
+	float v[5];
 	if (r_rng.below(2)) {
-		s->set_bounds(-std::fabs(mixed(r_rng, -4, 10)), std::fabs(mixed(r_rng, -4, 10)), -std::fabs(mixed(r_rng, -4, 10)), std::fabs(mixed(r_rng, -4, 10)));
+		for (float &x : v) {
+			x = std::fabs(mixed(r_rng, -4, 10));
+		}
+		s->set_bounds(-v[0], v[1], -v[2], v[3]);
 	}
 	const int shapes = (int)r_rng.below(5);
 	for (int k = 0; k < shapes; k++) {
-		if (r_rng.below(2)) {
-			s->add_exclusion_rect(mixed(r_rng, -4, 8), mixed(r_rng, -4, 8), mixed(r_rng, -4, 6), mixed(r_rng, -4, 6), mixed(r_rng, -4, 4));
+		const bool rect = r_rng.below(2);
+		for (int n = 0; n < 5; n++) {
+			v[n] = mixed(r_rng, -4, n < 2 ? 8 : 6);
+		}
+		if (rect) {
+			s->add_exclusion_rect(v[0], v[1], v[2], v[3], v[4]);
 		} else {
-			s->add_exclusion_circle(mixed(r_rng, -4, 8), mixed(r_rng, -4, 8), mixed(r_rng, -4, 6));
+			s->add_exclusion_circle(v[0], v[1], v[2]);
 		}
 	}
-	const float r_in = mixed(r_rng, -4, 8);
-	s->set_biome(mixed(r_rng, -4, 8), mixed(r_rng, -4, 8), r_in, r_rng.below(2) ? r_in + std::fabs(mixed(r_rng, -4, 8)) : mixed(r_rng, -4, 8));
+	for (int n = 0; n < 3; n++) {
+		v[n] = mixed(r_rng, -4, 8);
+	}
+	v[3] = r_rng.below(2) ? v[2] + std::fabs(mixed(r_rng, -4, 8)) : mixed(r_rng, -4, 8);
+	s->set_biome(v[0], v[1], v[2], v[3]);
 	return s;
 }
 
@@ -57,7 +69,7 @@ TEST(GrassWide, RebuildsMatchTheReferenceOverTheWholeRange) {
 	int64_t refused = 0;
 	for (const uint64_t seed : testenv::WIDE_SEEDS) {
 		testenv::WideFloats rng(seed);
-		for (int scene = 0; scene < 40; scene++) {
+		for (int scene = 0; scene < 60; scene++) {
 			grass_ref::Params p;
 			p.cell = rng.below(2) ? rng.magnitude(-149, 127) : rng.magnitude(-3, 3);
 			// Radii a few dozen cells wide (the reference walks the whole grid), sometimes zero
@@ -75,7 +87,10 @@ TEST(GrassWide, RebuildsMatchTheReferenceOverTheWholeRange) {
 				scatter = wide_scatter(rng);
 			}
 			p.scatter = scatter.ptr();
-			const Vector3 center(rng.below(3) ? p.cell * rng.uniform(-1e4f, 1e4f) : rng.any(), rng.any(), rng.below(3) ? p.cell * rng.uniform(-1e4f, 1e4f) : rng.any());
+			Vector3 center;
+			center.x = rng.below(3) ? p.cell * rng.uniform(-1e4f, 1e4f) : rng.any();
+			center.y = rng.any();
+			center.z = rng.below(3) ? p.cell * rng.uniform(-1e4f, 1e4f) : rng.any();
 
 			GrassField *field = memnew(GrassField);
 			field->set_radius(p.radius);
@@ -125,7 +140,7 @@ TEST(GrassWide, RebuildsMatchTheReferenceOverTheWholeRange) {
 		}
 	}
 	// Most scenes build a carpet, many of them with blades.
-	EXPECT_GT(compared, 150);
-	EXPECT_GT(refused, 10);
-	EXPECT_GT(blades, 20000);
+	EXPECT_GT(compared, 200);
+	EXPECT_GT(refused, 50);
+	EXPECT_GT(blades, 10000);
 }
