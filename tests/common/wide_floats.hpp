@@ -71,4 +71,14 @@ public:
 	}
 };
 
+// Equal bit patterns, or both NaN. Where two NaNs meet in one operation, which one comes out
+// (and so its sign) depends on the operand order the compiler chose, which two copies of the
+// same formula need not share; every other value must match bit for bit.
+inline bool same_or_both_nan(float p_a, float p_b) {
+	uint32_t a, b;
+	std::memcpy(&a, &p_a, sizeof(a));
+	std::memcpy(&b, &p_b, sizeof(b));
+	return a == b || (std::isnan(p_a) && std::isnan(p_b));
+}
+
 } // namespace testenv
