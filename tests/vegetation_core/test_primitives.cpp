@@ -315,6 +315,8 @@ TEST(VegValueNoise, LatticeTableMatchesHashingInAndOutOfItsRectangle) {
 
 // The noise, exclusion and biome primitives against plain per-point code, with inputs from the
 // whole float range (both signs, zeros, subnormals, huge, infinite and NaN) and every seed.
+// Results match bit for bit, NaN apart: where a NaN input meets a NaN the arithmetic made, which
+// one comes out depends on the compiler's operand order (see same_or_both_nan).
 namespace {
 
 // floor, fraction and index written out with the standard library: an index outside the 32-bit
@@ -406,9 +408,9 @@ TEST(VegPrimitivesWide, NoiseMatchesPlainCodeOverTheWholeRange) {
 			const float x = wide_point(rng);
 			const float z = wide_point(rng);
 			const uint32_t s = rng.next();
-			ASSERT_EQ(bits(value_noise(x, z, s)), bits(plain_value_noise(x, z, s))) << "seed " << seed << ": " << x << ", " << z << ", " << s;
+			ASSERT_TRUE(testenv::same_or_both_nan(value_noise(x, z, s), plain_value_noise(x, z, s))) << "seed " << seed << ": " << x << ", " << z << ", " << s;
 			const float scale = rng.any();
-			ASSERT_EQ(bits(scatter_noise(x, z, scale, int32_t(s))), bits(plain_noise(x, z, scale, int32_t(s)))) << "seed " << seed << ": " << x << ", " << z << ", scale " << scale;
+			ASSERT_TRUE(testenv::same_or_both_nan(scatter_noise(x, z, scale, int32_t(s)), plain_noise(x, z, scale, int32_t(s)))) << "seed " << seed << ": " << x << ", " << z << ", scale " << scale;
 		}
 	}
 }
@@ -458,7 +460,7 @@ TEST(VegPrimitivesWide, ExclusionAndBiomeMatchPlainCodeOverTheWholeRange) {
 					z = plain.circles[1] + z * 1e-3f;
 				}
 				ASSERT_EQ(s->is_excluded(x, z), plain.excluded(x, z)) << "seed " << seed << " scene " << scene << ": " << x << ", " << z;
-				ASSERT_EQ(bits(s->biome_weight(x, z)), bits(plain.biome(x, z))) << "seed " << seed << " scene " << scene << ": " << x << ", " << z;
+				ASSERT_TRUE(testenv::same_or_both_nan(s->biome_weight(x, z), plain.biome(x, z))) << "seed " << seed << " scene " << scene << ": " << x << ", " << z;
 			}
 		}
 	}
