@@ -3,6 +3,7 @@
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/core/object.hpp>
 #include <godot_cpp/variant/variant.hpp>
+#include <host/float_to_int.hpp>
 
 #include <cstring>
 #include <functional>
@@ -109,7 +110,7 @@ Variant::operator int64_t() const {
 		return *i;
 	}
 	if (const double *d = std::get_if<double>(&_v)) {
-		return (int64_t)*d;
+		return host::float_to_int64(*d);
 	}
 	if (const bool *b = std::get_if<bool>(&_v)) {
 		return *b ? 1 : 0;
