@@ -216,7 +216,7 @@ void BM_TrunkFieldFreeAllBodies(benchmark::State &state) {
 		state.ResumeTiming();
 	}
 	state.SetItemsProcessed(state.iterations() * (int64_t)k * k);
-	state.SetLabel(std::to_string(k * k) + " bodies freed");
+	state.SetLabel("every body freed, " + std::to_string(k * k) + " chunks");
 }
 BENCHMARK(BM_TrunkFieldFreeAllBodies)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
