@@ -32,6 +32,11 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 	fi
 fi
 
+# Engine build: src/ against the real godot-cpp beside the clone (../shared), for Linux and for
+# Windows, installed into a scratch project and checked; skipped with a note where ../shared is absent.
+echo "== engine build (godot-cpp, Linux and Windows)"
+bash scripts/engine_check.sh
+
 echo "== tests"
 cd build
 ctest -j "$jobs" --output-on-failure --timeout 600
