@@ -2,9 +2,14 @@
 //
 //   place:      a fresh scatter over the default 4000 m square with 8 exclusions,
 //               clumps on; reported per attempt (accepted or rejected). The
-//               _portable variant runs with the vector paths off.
+//               _sse2 and _scalar variants keep the kernels at that width.
 //   render_map: 1024 x 1024 pixels over the default area with 10,000 plants in
 //               the grid and 50 shapes; reported per pixel.
+//   place_far, place_wide, place_full: placements the grid must keep as cheap
+//               per attempt as the forest (bounds beyond the int32 cell range,
+//               a spacing large against the cells, an area already full).
+//   scatter_memory: heap kept by a scatter per accepted plant beside the
+//               result, for a sparse and a dense forest.
 #include "host_env.hpp"
 
 #include <godot_cpp/classes/image.hpp>
@@ -15,6 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
@@ -67,10 +76,15 @@ int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count, bool p_
 	return attempts;
 }
 
+// The label's prefix for a width below AVX2.
+std::string width_label(veg::Width p_width) {
+	return p_width == veg::Width::AVX2 ? std::string() : std::string(p_width == veg::Width::SSE2 ? "sse2, " : "scalar, ");
+}
+
 // Argument 0: plants wanted; argument 1: 1 for biome 1 on a ring across the map.
-// p_portable switches the vector paths off for the run.
-void run_place_forest(benchmark::State &state, bool p_portable) {
-	veg::allow_avx2(!p_portable);
+// p_width keeps the kernels at that width for the run.
+void run_place_forest(benchmark::State &state, veg::Width p_width) {
+	veg::limit_width(p_width);
 	const int32_t count = int32_t(state.range(0));
 	const bool biome = state.range(1) == 1;
 	int64_t attempts = 0;
@@ -96,19 +110,24 @@ void run_place_forest(benchmark::State &state, bool p_portable) {
 	state.counters["plants"] = double(placed);
 	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
-	state.SetLabel(std::string(p_portable ? "portable, " : "") + std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
-	veg::allow_avx2(true);
+	state.SetLabel(width_label(p_width) + std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void place_forest(benchmark::State &state) {
-	run_place_forest(state, false);
+	run_place_forest(state, veg::Width::AVX2);
 }
 BENCHMARK(place_forest)->Args({ 2000, 0 })->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
 
-void place_forest_portable(benchmark::State &state) {
-	run_place_forest(state, true);
+void place_forest_sse2(benchmark::State &state) {
+	run_place_forest(state, veg::Width::SSE2);
 }
-BENCHMARK(place_forest_portable)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
+BENCHMARK(place_forest_sse2)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
+
+void place_forest_scalar(benchmark::State &state) {
+	run_place_forest(state, veg::Width::SCALAR);
+}
+BENCHMARK(place_forest_scalar)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
 
 // place_around: 2,000 plants wanted in a 40 m disc clear of the forest scatter's exclusions,
 // after a first place call filled the area; reported per attempt (30 per plant wanted, the
@@ -140,6 +159,119 @@ void place_around_forest(benchmark::State &state) {
 }
 BENCHMARK(place_around_forest)->Unit(benchmark::kMillisecond);
 
+// Attempts of a place call without clumps or biome: 3 draws per rejected
+// attempt, 5 per accepted one, replayed until every plant was seen.
+int64_t attempts_plain(const PackedFloat32Array &p_plants, int32_t p_count, int32_t p_seed, float p_xmin, float p_xspan, float p_zmin, float p_zspan) {
+	const int64_t placed = p_plants.size() / 4;
+	if (placed < p_count) {
+		return int64_t(p_count) * 30;
+	}
+	veg::ScatterRng rng(p_seed, veg::ScatterRng::PLACE_MUL, veg::ScatterRng::PLACE_ADD);
+	int64_t attempts = 0;
+	for (int64_t k = 0; k < placed;) {
+		const float x = rng.draw() * p_xspan + p_xmin;
+		const float z = rng.draw() * p_zspan + p_zmin;
+		rng.draw();
+		attempts++;
+		if (x == p_plants[k * 4] && z == p_plants[k * 4 + 1]) {
+			rng.draw();
+			rng.draw();
+			k++;
+		}
+	}
+	return attempts;
+}
+
+// One place call on a fresh scatter of half side p_half, no clumps, no
+// biome; reported per attempt.
+void run_place_plain(benchmark::State &state, float p_half, float p_spacing, const char *p_what) {
+	const int32_t count = int32_t(state.range(0));
+	int64_t attempts = 0;
+	int64_t placed = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		Ref<VegScatter> s = memnew(VegScatter);
+		s->set_area(p_half);
+		state.ResumeTiming();
+		PackedFloat32Array plants = s->place(SEED, count, p_spacing, 1.0f, 0.0f, 0.8f, 1.3f);
+		benchmark::DoNotOptimize(plants.ptr());
+		state.PauseTiming();
+		if (attempts == 0) {
+			attempts = attempts_plain(plants, count, SEED, -p_half, p_half - -p_half, -p_half, p_half - -p_half);
+			placed = plants.size() / 4;
+		}
+		s.unref();
+		plants = PackedFloat32Array();
+		state.ResumeTiming();
+	}
+	state.counters["plants"] = double(placed);
+	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
+	state.SetLabel(std::string(p_what) + ", " + std::to_string(count) + " plants wanted, " + std::to_string(placed) + " placed, " + std::to_string(attempts) + " attempts");
+}
+
+// Bounds of +-1e11, beyond the int32 cell range (+-1.7e10): every candidate
+// falls in an overflow cell.
+void place_far(benchmark::State &state) {
+	run_place_plain(state, 1.0e11f, 3.0f, "set_area(1e11), spacing 3");
+}
+BENCHMARK(place_far)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A spacing of 1e4 over a 2e7 m square: the spacing test reaches 1251 cells
+// around every candidate.
+void place_wide(benchmark::State &state) {
+	run_place_plain(state, 1.0e7f, 1.0e4f, "set_area(1e7), spacing 1e4");
+}
+BENCHMARK(place_wide)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A 2e4 m square with spacing 1000 holds about 280 plants: nearly every
+// attempt of a call for 10,000 meets a full area.
+void place_full(benchmark::State &state) {
+	run_place_plain(state, 1.0e4f, 1000.0f, "set_area(1e4), spacing 1000");
+}
+BENCHMARK(place_full)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Heap a scatter keeps per accepted plant beside its 16-byte result, from the
+// allocator's own count of bytes in use (glibc: the arena's and the mapped
+// blocks'), after one place call.
+// Argument 0: 0 for a sparse forest (set_area(1e6), spacing -20: no spacing
+// test, one plant per 4,000,000 m^2 at a million), 1 for the dense default
+// forest (spacing 3).
+void scatter_memory(benchmark::State &state) {
+#if defined(__GLIBC__)
+	const bool dense = state.range(0) == 1;
+	const int32_t count = int32_t(state.range(1));
+	double per_plant = 0.0;
+	int64_t placed = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		malloc_trim(0);
+		const struct mallinfo2 m0 = mallinfo2();
+		const size_t before = m0.uordblks + m0.hblkhd;
+		state.ResumeTiming();
+		Ref<VegScatter> s = dense ? forest_scatter() : Ref<VegScatter>(memnew(VegScatter));
+		if (!dense) {
+			s->set_area(1.0e6f);
+		}
+		PackedFloat32Array plants = dense ? s->place(SEED, count, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f) : s->place(1, count, -20.0f, 100.0f, 0.0f, 0.5f, 1.0f);
+		state.PauseTiming();
+		placed = plants.size() / 4;
+		const struct mallinfo2 m1 = mallinfo2();
+		const size_t after = m1.uordblks + m1.hblkhd;
+		per_plant = (double(after) - double(before) - double(plants.size()) * 4.0) / double(placed > 0 ? placed : 1);
+		s.unref();
+		plants = PackedFloat32Array();
+		state.ResumeTiming();
+	}
+	state.counters["bytes_per_plant"] = per_plant;
+	state.counters["plants"] = double(placed);
+	state.SetLabel(std::string(dense ? "dense forest" : "sparse forest") + ", " + std::to_string(placed) + " plants, " + std::to_string(int64_t(per_plant + 0.5)) + " bytes per plant beside the result");
+#else
+	state.SkipWithError("needs glibc's malloc statistics");
+#endif
+}
+BENCHMARK(scatter_memory)->Args({ 0, 1000000 })->Args({ 1, 40000 })->Iterations(1)->Unit(benchmark::kMillisecond);
+
 PackedFloat32Array fifty_shapes() {
 	PackedFloat32Array shapes;
 	veg::ScatterRng rng(99, 977, 13);
@@ -155,9 +287,9 @@ PackedFloat32Array fifty_shapes() {
 }
 
 // Argument 0: the default biome ring (far away); 1: a ring across the map.
-// p_portable switches the vector paths off for the run.
-void run_render_forest_map(benchmark::State &state, bool p_portable) {
-	veg::allow_avx2(!p_portable);
+// p_width keeps the kernels at that width for the run.
+void run_render_forest_map(benchmark::State &state, veg::Width p_width) {
+	veg::limit_width(p_width);
 	Ref<VegScatter> s = forest_scatter();
 	if (state.range(0) == 1) {
 		s->set_biome(300.0f, -200.0f, 600.0f, 1100.0f);
@@ -175,18 +307,23 @@ void run_render_forest_map(benchmark::State &state, bool p_portable) {
 	}
 	state.counters["per_pixel"] = benchmark::Counter(double(side) * double(side), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
-	state.SetLabel(std::string(p_portable ? "portable, " : "") + (state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
-	veg::allow_avx2(true);
+	state.SetLabel(width_label(p_width) + (state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void render_forest_map(benchmark::State &state) {
-	run_render_forest_map(state, false);
+	run_render_forest_map(state, veg::Width::AVX2);
 }
 BENCHMARK(render_forest_map)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void render_forest_map_portable(benchmark::State &state) {
-	run_render_forest_map(state, true);
+void render_forest_map_sse2(benchmark::State &state) {
+	run_render_forest_map(state, veg::Width::SSE2);
 }
-BENCHMARK(render_forest_map_portable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(render_forest_map_sse2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void render_forest_map_scalar(benchmark::State &state) {
+	run_render_forest_map(state, veg::Width::SCALAR);
+}
+BENCHMARK(render_forest_map_scalar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

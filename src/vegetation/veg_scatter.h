@@ -50,10 +50,9 @@ private:
 	std::vector<ExclusionRect> exclusion_rects;
 	std::vector<ExclusionCircle> exclusion_circles;
 	veg::OccupancyGrid occupancy_grid;
-	// Placement's map of the 32 m tiles over the bounds: 1 where no exclusion
-	// shape reaches into the tile, 2 where one may. Tile (ti, tj) holds x in
-	// [32 ti, 32 ti + 32) and z in [32 tj, 32 tj + 32). Drawn again when the
-	// bounds move or a shape is added.
+	// Placement's map of the occupancy grid's tiles over the bounds: 1 where
+	// no exclusion shape reaches into the tile, 2 where one may. Drawn again
+	// when the bounds move or a shape is added.
 	std::vector<uint8_t> shape_tiles;
 	int32_t shape_ti0 = 0;
 	int32_t shape_tj0 = 0;

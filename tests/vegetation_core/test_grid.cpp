@@ -31,6 +31,9 @@ struct ReferenceGrid {
 		cells[key].push_back({ x, z, r });
 	}
 
+	// Every existing cell whose indices lie within k of the query cell, as
+	// the block walk would meet them (an existing cell is all the walk can
+	// find, so taking them from the map gives the same set for any k).
 	bool is_space_free(float x, float z, float r) const {
 		const int64_t k = OccupancyGrid::search_reach(r);
 		const int64_t ci = OccupancyGrid::cell_index(x);
@@ -38,16 +41,14 @@ struct ReferenceGrid {
 		if (ci - k > ci + k) {
 			return true;
 		}
-		for (int64_t i = ci - k; i <= ci + k; i++) {
-			for (int64_t j = cj - k; j <= cj + k; j++) {
-				if (i < INT32_MIN || i > INT32_MAX || j < INT32_MIN || j > INT32_MAX) {
-					continue;
-				}
-				auto it = cells.find(OccupancyGrid::cell_key(int32_t(i), int32_t(j)));
-				if (it == cells.end()) {
-					continue;
-				}
-				for (const OccupiedSpot &o : it->second) {
+		for (const auto &cell : cells) {
+			const int64_t i = int32_t(uint32_t(cell.first >> 32));
+			const int64_t j = int32_t(uint32_t(cell.first));
+			if (i < ci - k || i > ci + k || j < cj - k || j > cj + k) {
+				continue;
+			}
+			{
+				for (const OccupiedSpot &o : cell.second) {
 					const float m = o.r > r ? o.r : r;
 					if (m * m > (x - o.x) * (x - o.x) + (z - o.z) * (z - o.z)) {
 						return false;
@@ -257,128 +258,226 @@ TEST(VegGrid, HugeReachStaysBounded) {
 	EXPECT_FALSE(e.is_space_free(1.7e10f, 0.0f, 1.0f));
 }
 
-TEST(VegGrid, OneCellTilesOfTheWindowMatchAPlainGrid) {
-	// Tiles of the focused window that hold a single cell keep it without a
-	// tile record until a second cell fills or the window moves; every step
-	// must leave cells, spots and answers exactly as in a grid never focused.
-	struct Step {
-		bool refocus; // move the window away (tiles already made are refiled)
-		float x, z;
-	};
+TEST(VegGrid, NegativeRadiiBlockByTheirSize) {
+	// m = max(spot r, query r) may be negative; m * m still blocks within |m|.
 	struct Case {
-		const char *name;
-		std::vector<Step> steps;
+		float spot_r;
+		float x, r;
+		bool free;
 	};
 	const Case cases[] = {
-		{ "one cell, three spots", { { false, 1.0f, 1.0f }, { false, 2.0f, 2.5f }, { false, 3.0f, 3.0f } } },
-		{ "second cell of the tile, then the first again", { { false, 1.0f, 1.0f }, { false, 9.0f, 1.0f }, { false, 1.5f, 1.5f }, { false, 9.5f, 1.0f } } },
-		{ "opposite corners of a tile", { { false, 0.0f, 0.0f }, { false, 31.9f, 31.9f }, { false, 0.1f, 31.9f } } },
-		{ "negative side", { { false, -0.1f, -0.1f }, { false, -31.9f, -0.1f }, { false, -0.2f, -0.3f } } },
-		{ "window moves, then more spots", { { false, 1.0f, 1.0f }, { false, 40.0f, 1.0f }, { true, 0.0f, 0.0f }, { false, 2.0f, 1.0f }, { false, 9.0f, 9.0f }, { false, 41.0f, 2.0f } } },
-		{ "window moves before any second cell", { { false, -20.0f, 20.0f }, { true, 0.0f, 0.0f }, { false, -19.0f, 21.0f }, { true, 0.0f, 0.0f }, { false, -10.0f, 21.0f } } },
+		{ -5.0f, 3.0f, -5.0f, false }, // m -5: 25 > 9
+		{ -5.0f, 5.0f, -5.0f, true }, // 25 is not greater than 25
+		{ -5.0f, 3.0f, 0.0f, true }, // m 0 blocks nothing
+		{ 0.0f, 3.0f, -5.0f, true }, // m 0 again
+		{ -2.0f, 3.0f, -5.0f, true }, // m -2: 4 < 9
+		{ -20.0f, 3.0f, -5.0f, false }, // m -5
+		{ -13.0f, 7.0f, -13.0f, false }, // reach 0: the own cell, m -13
+		{ -13.0f, 8.0f, -13.0f, true }, // next cell: outside a reach of 0
+		{ -1.0e-30f, 1.0e-31f, -1.0e-30f, true }, // m * m is 0
 	};
 	for (const Case &c : cases) {
-		OccupancyGrid focused;
-		OccupancyGrid plain;
-		focused.focus(-64.0f, 64.0f, -64.0f, 64.0f, 16);
-		// Many cells far off, so that wide queries walk the tiles of their
-		// block rather than the list of cells.
-		for (int k = 0; k < 64; k++) {
-			focused.occupy(300.0f + 8.0f * float(k), 300.0f, 1.0f);
-			plain.occupy(300.0f + 8.0f * float(k), 300.0f, 1.0f);
+		OccupancyGrid g;
+		ReferenceGrid ref;
+		g.occupy(0.5f, 0.5f, c.spot_r);
+		ref.occupy(0.5f, 0.5f, c.spot_r);
+		const float x = 0.5f + c.x;
+		EXPECT_EQ(ref.is_space_free(x, 0.5f, c.r), c.free) << "spot r " << c.spot_r << " at " << c.x << " r " << c.r;
+		EXPECT_EQ(g.is_space_free(x, 0.5f, c.r), c.free) << "spot r " << c.spot_r << " at " << c.x << " r " << c.r;
+	}
+}
+
+TEST(VegGrid, SpotsBeyondTheCellRangeAreFoundByPosition) {
+	// Every coordinate beyond +-2^34 falls in the cell INT32_MIN; the rule
+	// still measures real distances there, and the ends of the range meet.
+	OccupancyGrid g;
+	ReferenceGrid ref;
+	const float spots[][3] = {
+		{ 1.0e11f, 1.0e11f, 3.0f },
+		{ -1.0e11f, 5.0f, 3.0f },
+		{ 3.0e38f, -3.0e38f, 1.0e38f },
+		{ -17179869184.0f, 0.0f, 3.0f }, // the lowest regular cell, also INT32_MIN
+		{ 2.0e20f, 5.0e19f, INF },
+	};
+	for (const auto &s : spots) {
+		g.occupy(s[0], s[1], s[2]);
+		ref.occupy(s[0], s[1], s[2]);
+	}
+	const float queries[][3] = {
+		{ 1.0e11f, 1.0e11f, 1.0f },
+		{ 1.00000005e11f, 1.0e11f, 1.0f }, // the next float: 8192 m away
+		{ -1.0e11f, 6.0f, 0.5f },
+		{ 3.0e38f, -3.0e38f, 0.0f },
+		{ -17179869184.0f, 2.0f, 0.0f },
+		{ -17179869184.0f, 2.0f, 1.0f },
+		{ 1.0e20f, 5.0e19f, 1.0f }, // the infinite radius blocks within 1.8e19 only
+		{ 2.0e20f, 6.0e19f, 1.0f },
+		{ 1.0e30f, 1.0e30f, 3.0f },
+	};
+	for (const auto &q : queries) {
+		EXPECT_EQ(g.is_space_free(q[0], q[1], q[2]), ref.is_space_free(q[0], q[1], q[2])) << q[0] << "," << q[1] << " r " << q[2];
+	}
+	EXPECT_FALSE(g.is_space_free(1.0e11f, 1.0e11f, 1.0f));
+	EXPECT_FALSE(g.is_space_free(3.0e38f, -3.0e38f, 0.0f));
+	EXPECT_FALSE(g.is_space_free(2.0e20f, 6.0e19f, 1.0f));
+	EXPECT_TRUE(g.is_space_free(1.0e20f, 5.0e19f, 1.0f));
+}
+
+namespace {
+
+// A value drawn from the whole float range a spot or query may hold, spread
+// over the kinds of value that take different paths: ordinary, near cell
+// edges, near the end of the int32 cell range, huge, tiny, subnormal, zero of
+// either sign, infinite and NaN.
+float any_coordinate(ScatterRng &rng) {
+	const float u = rng.draw();
+	const float v = rng.draw_range(-1.0f, 1.0f);
+	const int kind = int(u * 14.0f);
+	switch (kind) {
+		case 0:
+		case 1:
+		case 2:
+			return v * 60.0f;
+		case 3:
+			return float(int32_t(v * 8.0f)) * 8.0f + rng.draw_range(-0.01f, 0.01f);
+		case 4:
+			return (v < 0.0f ? -17179869184.0f : 17179869184.0f) + rng.draw_range(-40.0f, 40.0f) * 1024.0f;
+		case 5:
+			return v * 1.0e11f;
+		case 6:
+			return v * 1.0e20f;
+		case 7:
+			return v * 3.0e38f;
+		case 8:
+			return v * 1.0e-30f;
+		case 9:
+			return v * 1.0e-40f; // subnormal
+		case 10:
+			return v < 0.0f ? -0.0f : 0.0f;
+		case 11:
+			return v < 0.0f ? -INF : INF;
+		case 12:
+			return NaN;
+		default:
+			return v * 5.0e9f;
+	}
+}
+
+float any_radius(ScatterRng &rng) {
+	static const float radii[] = { -20.0f, -14.0f, -13.9f, -8.0f, -6.0f, -5.0f, -2.0f, -1.0e-30f, -0.0f, 0.0f, 1.0e-30f, 0.5f, 2.0f, 3.0f, 6.0f, 20.0f, 100.0f, 1000.0f, 1.0e4f, 1.0e10f, 1.0e20f, 3.0e38f, INF, -INF, NaN };
+	const float u = rng.draw();
+	if (u < 0.3f) {
+		return rng.draw_range(-15.0f, 25.0f);
+	}
+	return radii[int(rng.draw() * float(sizeof(radii) / sizeof(radii[0])))];
+}
+
+} // namespace
+
+TEST(VegGrid, MatchesPlainQueryOverTheWholeRange) {
+	// Spots and queries from the whole float range, queries often next to a
+	// spot (at distances around its radius) so that blocking is decided near
+	// the edge; each seed of the list is its own layout.
+	const int32_t seeds[] = { 1, 2, 3, 42, 977, -7, 123456 };
+	for (const int32_t seed : seeds) {
+		ScatterRng rng(seed, 977, 13);
+		OccupancyGrid g;
+		ReferenceGrid ref;
+		std::vector<OccupiedSpot> placed;
+		for (int s = 0; s < 300; s++) {
+			OccupiedSpot o{ any_coordinate(rng), any_coordinate(rng), any_radius(rng) };
+			if (rng.draw() < 0.3f && !placed.empty()) {
+				// Next to an earlier spot.
+				const OccupiedSpot &p = placed[size_t(rng.draw() * float(placed.size()))];
+				o.x = p.x + rng.draw_range(-1.5f, 1.5f) * (std::isfinite(p.r) ? std::fabs(p.r) : 1.0f);
+				o.z = p.z + rng.draw_range(-1.5f, 1.5f);
+			}
+			g.occupy(o.x, o.z, o.r);
+			ref.occupy(o.x, o.z, o.r);
+			placed.push_back(o);
 		}
-		float away = 1000.0f;
-		for (const Step &st : c.steps) {
-			if (st.refocus) {
-				focused.focus(away, away + 64.0f, away, away + 64.0f, 16);
-				away += 1000.0f;
-				continue;
+		for (int q = 0; q < 3000; q++) {
+			float x = any_coordinate(rng);
+			float z = any_coordinate(rng);
+			const float r = any_radius(rng);
+			if (rng.draw() < 0.6f) {
+				const OccupiedSpot &p = placed[size_t(rng.draw() * float(placed.size()))];
+				const float reach = std::isfinite(p.r) && std::fabs(p.r) > 0.0f ? std::fabs(p.r) : (std::isfinite(r) ? std::fabs(r) + 1.0f : 1.0f);
+				x = p.x + rng.draw_range(-1.2f, 1.2f) * reach;
+				z = p.z + rng.draw_range(-1.2f, 1.2f) * reach;
 			}
-			focused.occupy(st.x, st.z, 1.0f);
-			plain.occupy(st.x, st.z, 1.0f);
-			ASSERT_EQ(focused.get_cell_keys(), plain.get_cell_keys()) << c.name;
-			std::vector<OccupiedSpot> a;
-			std::vector<OccupiedSpot> b;
-			focused.for_each_spot([&](const OccupiedSpot &s) { a.push_back(s); });
-			plain.for_each_spot([&](const OccupiedSpot &s) { b.push_back(s); });
-			ASSERT_EQ(a.size(), b.size()) << c.name;
-			for (size_t k = 0; k < a.size(); k++) {
-				ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(OccupiedSpot)), 0) << c.name << ", spot " << k;
+			ASSERT_EQ(g.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "seed " << seed << " at " << x << "," << z << " r " << r;
+		}
+		// Enumeration: cells in the order of their first spot (far and NaN
+		// coordinates share the cell INT32_MIN), spots in insertion order.
+		std::vector<uint64_t> first_use;
+		std::map<uint64_t, std::vector<OccupiedSpot>> by_cell;
+		for (const OccupiedSpot &o : placed) {
+			const uint64_t key = OccupancyGrid::cell_key(OccupancyGrid::cell_index(o.x), OccupancyGrid::cell_index(o.z));
+			if (by_cell[key].empty()) {
+				first_use.push_back(key);
 			}
-			for (const uint64_t key : plain.get_cell_keys()) {
-				const int32_t i = int32_t(uint32_t(key >> 32));
-				const int32_t j = int32_t(uint32_t(key));
-				ASSERT_EQ(focused.get_cell_spots(i, j).size(), plain.get_cell_spots(i, j).size()) << c.name;
-			}
-			// Radius 1e9 takes the walk over the listed cells.
-			for (const float r : { 0.5f, 3.0f, 20.0f, 1.0e9f }) {
-				for (float qx = -40.0f; qx <= 48.0f; qx += 0.75f) {
-					for (float qz = -40.0f; qz <= 40.0f; qz += 1.25f) {
-						ASSERT_EQ(focused.is_space_free(qx, qz, r), plain.is_space_free(qx, qz, r)) << c.name << " at " << qx << "," << qz << " r " << r;
-					}
-				}
-			}
+			by_cell[key].push_back(o);
+		}
+		std::vector<OccupiedSpot> expected;
+		for (const uint64_t key : first_use) {
+			expected.insert(expected.end(), by_cell[key].begin(), by_cell[key].end());
+		}
+		std::vector<OccupiedSpot> got;
+		g.for_each_spot([&](const OccupiedSpot &o) { got.push_back(o); });
+		ASSERT_EQ(g.get_cell_keys(), first_use) << "seed " << seed;
+		ASSERT_EQ(got.size(), expected.size()) << "seed " << seed;
+		for (size_t k = 0; k < got.size(); k++) {
+			ASSERT_EQ(std::memcmp(&got[k], &expected[k], sizeof(OccupiedSpot)), 0) << "seed " << seed << ", spot " << k;
 		}
 	}
 }
 
-TEST(VegGrid, FocusedWindowChangesNothing) {
-	// Spots land inside and outside each window, windows move, grow, are
-	// refused (too large, reversed, NaN) between spots: queries must agree with
-	// the plain block walk, and cells and spots must enumerate exactly as in a
-	// grid never focused.
-	struct Focus {
-		float x0, x1, z0, z1;
-		size_t more;
-	};
-	const Focus focuses[] = {
-		{ -100.0f, 60.0f, -80.0f, 40.0f, 100 },
-		{ -100.0f, 60.0f, -80.0f, 40.0f, 100 }, // covered already
-		{ 20.0f, 150.0f, -150.0f, -20.0f, 100 }, // grows to hold both
-		{ -8000.0f, 8000.0f, -8000.0f, 8000.0f, 10 }, // too large for the spots: kept as it was
-		{ -1.0e6f, 1.0e6f, -1.0e6f, 1.0e6f, 1u << 20 }, // too large in any case
-		{ 50.0f, -50.0f, 0.0f, 10.0f, 10 }, // reversed: ignored
-		{ NaN, 10.0f, 0.0f, 10.0f, 10 },
-		{ -3.0e10f, 0.0f, 0.0f, 10.0f, 10 }, // beyond the cell range
-		{ -7.9f, 0.1f, -0.1f, 7.9f, 1 }, // small, across zero
-		{ -20000.0f, 20000.0f, -20000.0f, 20000.0f, 1u << 20 }, // large, but wanted
-	};
-	ScatterRng rng(5, 977, 13);
-	OccupancyGrid focused;
-	OccupancyGrid plain;
+TEST(VegGrid, ManyRadiusBandsAndLargeQueriesMatchThePlainQuery) {
+	// Dense small spots beside sparse large ones, queried with radii far
+	// larger than either: the wide searches take the walk over every spot.
+	ScatterRng rng(11, 7919, 3);
+	OccupancyGrid g;
 	ReferenceGrid ref;
-	for (const Focus &f : focuses) {
-		focused.focus(f.x0, f.x1, f.z0, f.z1, f.more);
-		for (int s = 0; s < 250; s++) {
-			const float x = rng.draw_range(-180.0f, 180.0f);
-			const float z = rng.draw_range(-180.0f, 180.0f);
-			const float r = rng.draw_range(0.5f, 5.0f);
-			if (ref.is_space_free(x, z, r)) {
-				focused.occupy(x, z, r);
-				plain.occupy(x, z, r);
-				ref.occupy(x, z, r);
+	for (int s = 0; s < 2000; s++) {
+		const bool big = s % 50 == 0;
+		const float x = rng.draw_range(-400.0f, 400.0f);
+		const float z = rng.draw_range(-400.0f, 400.0f);
+		const float r = big ? rng.draw_range(30.0f, 300.0f) : rng.draw_range(-3.0f, 3.0f);
+		g.occupy(x, z, r);
+		ref.occupy(x, z, r);
+	}
+	for (int q = 0; q < 2000; q++) {
+		const float x = rng.draw_range(-600.0f, 600.0f);
+		const float z = rng.draw_range(-600.0f, 600.0f);
+		const float r = q % 3 == 0 ? rng.draw_range(-14.0f, 4.0f) : rng.draw_range(4.0f, 700.0f);
+		ASSERT_EQ(g.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << x << "," << z << " r " << r;
+	}
+}
+
+TEST(VegGrid, KeepsAtMost32BytesPerSpot) {
+	// Sparse (a spot per cell), dense (many per cell) and stacked (one point)
+	// layouts, from a few thousand spots on.
+	struct Case {
+		const char *what;
+		float side;
+		float r;
+	};
+	const Case cases[] = {
+		{ "sparse", 1.0e6f, 3.0f },
+		{ "dense", 300.0f, 0.0f },
+		{ "stacked", 0.0f, -20.0f },
+		{ "large radii", 1.0e7f, 1.0e4f },
+	};
+	for (const Case &c : cases) {
+		OccupancyGrid g;
+		ScatterRng rng(3, 977, 13);
+		for (int n = 1; n <= 200000; n++) {
+			g.occupy(rng.draw_range(-c.side, c.side), rng.draw_range(-c.side, c.side), c.r);
+			if (n >= 4096 && (n & (n - 1)) == 0) {
+				EXPECT_LE(g.get_memory_bytes(), size_t(n) * 32) << c.what << ", " << n << " spots";
 			}
 		}
-		for (int q = 0; q < 1500; q++) {
-			const float x = rng.draw_range(-200.0f, 200.0f);
-			const float z = rng.draw_range(-200.0f, 200.0f);
-			const float r = rng.draw_range(-1.0f, 8.0f);
-			ASSERT_EQ(focused.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "focus " << f.x0 << "," << f.z0 << " at " << x << "," << z << " r " << r;
-		}
-	}
-	ASSERT_EQ(focused.get_cell_keys(), plain.get_cell_keys());
-	std::vector<OccupiedSpot> a;
-	std::vector<OccupiedSpot> b;
-	focused.for_each_spot([&](const OccupiedSpot &s) { a.push_back(s); });
-	plain.for_each_spot([&](const OccupiedSpot &s) { b.push_back(s); });
-	ASSERT_EQ(a.size(), b.size());
-	EXPECT_GT(a.size(), 500u);
-	for (size_t k = 0; k < a.size(); k++) {
-		ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(OccupiedSpot)), 0) << "spot " << k;
-	}
-	for (const uint64_t key : plain.get_cell_keys()) {
-		const int32_t i = int32_t(uint32_t(key >> 32));
-		const int32_t j = int32_t(uint32_t(key));
-		ASSERT_EQ(focused.get_cell_spots(i, j).size(), plain.get_cell_spots(i, j).size());
+		EXPECT_LE(g.get_memory_bytes(), size_t(200000) * 32) << c.what;
 	}
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -308,9 +309,69 @@ TEST(VegScatterPlace, FirstPlantWithAndWithoutBiomeDraw) {
 
 namespace {
 
+// The spacing rule as it reads: the spots of every cell within k cells of the
+// candidate's (cells from an ordered map; a block larger than the map is
+// walked through the map instead, which meets the same cells).
+struct PlainSpacing {
+	std::map<uint64_t, std::vector<veg::OccupiedSpot>> cells;
+
+	void occupy(float x, float z, float r) {
+		cells[veg::OccupancyGrid::cell_key(veg::OccupancyGrid::cell_index(x), veg::OccupancyGrid::cell_index(z))].push_back({ x, z, r });
+	}
+
+	static bool cell_blocks(const std::vector<veg::OccupiedSpot> &spots, float x, float z, float r) {
+		for (const veg::OccupiedSpot &o : spots) {
+			const float m = o.r > r ? o.r : r;
+			if (m * m > (x - o.x) * (x - o.x) + (z - o.z) * (z - o.z)) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	bool is_space_free(float x, float z, float r) const {
+		const int64_t k = veg::OccupancyGrid::search_reach(r);
+		const int64_t ci = veg::OccupancyGrid::cell_index(x);
+		const int64_t cj = veg::OccupancyGrid::cell_index(z);
+		if (ci - k > ci + k) {
+			return true;
+		}
+		if (double(2 * k + 1) * double(2 * k + 1) <= double(cells.size())) {
+			for (int64_t i = ci - k; i <= ci + k; i++) {
+				for (int64_t j = cj - k; j <= cj + k; j++) {
+					if (i < INT32_MIN || i > INT32_MAX || j < INT32_MIN || j > INT32_MAX) {
+						continue;
+					}
+					auto it = cells.find(veg::OccupancyGrid::cell_key(int32_t(i), int32_t(j)));
+					if (it != cells.end() && cell_blocks(it->second, x, z, r)) {
+						return false;
+					}
+				}
+			}
+			return true;
+		}
+		for (const auto &cell : cells) {
+			const int64_t i = int32_t(uint32_t(cell.first >> 32));
+			const int64_t j = int32_t(uint32_t(cell.first));
+			if (i >= ci - k && i <= ci + k && j >= cj - k && j <= cj + k && cell_blocks(cell.second, x, z, r)) {
+				return false;
+			}
+		}
+		return true;
+	}
+};
+
+struct Area {
+	float xmin = -2000.0f;
+	float xmax = 2000.0f;
+	float zmin = -2000.0f;
+	float zmax = 2000.0f;
+};
+
 // place and place_around written as plainly as they read, on a second
-// scatter with the same settings, using only its public pieces.
-std::vector<float> reference_place(VegScatter &s, int32_t seed, int32_t count, float spacing, float clump_scale, float clump, float scale_min, float scale_max, int32_t biome) {
+// scatter with the same settings, using only its public pieces for the
+// exclusions, the biome and the noise, and the plain spacing rule.
+std::vector<float> reference_place(VegScatter &s, PlainSpacing &grid, int32_t seed, int32_t count, float spacing, float clump_scale, float clump, float scale_min, float scale_max, int32_t biome, const Area &area = Area()) {
 	std::vector<float> out;
 	if (count <= 0) {
 		return out;
@@ -320,8 +381,8 @@ std::vector<float> reference_place(VegScatter &s, int32_t seed, int32_t count, f
 	const float den = 1.0f - l < 0.05f ? 0.05f : 1.0f - l;
 	int32_t placed = 0;
 	for (int32_t attempt = 0; attempt < 30 * count && placed < count; attempt++) {
-		const float x = rng.draw() * (2000.0f - -2000.0f) + -2000.0f;
-		const float z = rng.draw() * (2000.0f - -2000.0f) + -2000.0f;
+		const float x = rng.draw() * (area.xmax - area.xmin) + area.xmin;
+		const float z = rng.draw() * (area.zmax - area.zmin) + area.zmin;
 		const float u3 = rng.draw();
 		if (biome >= 0) {
 			const float u4 = rng.draw();
@@ -345,10 +406,10 @@ std::vector<float> reference_place(VegScatter &s, int32_t seed, int32_t count, f
 				continue;
 			}
 		}
-		if (s.is_excluded(x, z) || !s.is_space_free(x, z, spacing)) {
+		if (s.is_excluded(x, z) || !grid.is_space_free(x, z, spacing)) {
 			continue;
 		}
-		s.occupy(x, z, spacing);
+		grid.occupy(x, z, spacing);
 		out.push_back(x);
 		out.push_back(z);
 		out.push_back(rng.draw() * 6.2831855f + 0.0f);
@@ -358,7 +419,7 @@ std::vector<float> reference_place(VegScatter &s, int32_t seed, int32_t count, f
 	return out;
 }
 
-std::vector<float> reference_place_around(VegScatter &s, int32_t seed, float cx, float cz, float r, int32_t count, float spacing, float scale_min, float scale_max) {
+std::vector<float> reference_place_around(VegScatter &s, PlainSpacing &grid, int32_t seed, float cx, float cz, float r, int32_t count, float spacing, float scale_min, float scale_max) {
 	std::vector<float> out;
 	veg::ScatterRng rng(seed, 7919, 3);
 	int32_t placed = 0;
@@ -368,10 +429,10 @@ std::vector<float> reference_place_around(VegScatter &s, int32_t seed, float cx,
 		const float d = (rng.draw() * 0.6f + 0.4f) * (q * r);
 		const float x = std::cos(a) * d + cx;
 		const float z = d * std::sin(a) + cz;
-		if (s.is_excluded(x, z) || !s.is_space_free(x, z, spacing)) {
+		if (s.is_excluded(x, z) || !grid.is_space_free(x, z, spacing)) {
 			continue;
 		}
-		s.occupy(x, z, spacing);
+		grid.occupy(x, z, spacing);
 		out.push_back(x);
 		out.push_back(z);
 		out.push_back(rng.draw() * 6.2831855f + 0.0f);
@@ -410,6 +471,7 @@ TEST(VegScatterPlace, MatchesThePlainAlgorithmOverACallHistory) {
 	};
 	Ref<VegScatter> s = make_scatter();
 	Ref<VegScatter> mirror = make_scatter();
+	PlainSpacing grid;
 	configure_default_area_forest(*s.ptr());
 	configure_default_area_forest(*mirror.ptr());
 	size_t total = 0;
@@ -418,10 +480,10 @@ TEST(VegScatterPlace, MatchesThePlainAlgorithmOverACallHistory) {
 		std::vector<float> expected;
 		if (c.around) {
 			got = to_vector(s->place_around(c.seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f));
-			expected = reference_place_around(*mirror.ptr(), c.seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f);
+			expected = reference_place_around(*mirror.ptr(), grid, c.seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f);
 		} else {
 			got = to_vector(s->place(c.seed, c.count, c.spacing, c.clump_scale, c.clump, 0.5f, 1.5f, c.biome));
-			expected = reference_place(*mirror.ptr(), c.seed, c.count, c.spacing, c.clump_scale, c.clump, 0.5f, 1.5f, c.biome);
+			expected = reference_place(*mirror.ptr(), grid, c.seed, c.count, c.spacing, c.clump_scale, c.clump, 0.5f, 1.5f, c.biome);
 		}
 		ASSERT_EQ(got.size(), expected.size()) << "seed " << c.seed;
 		for (size_t k = 0; k < got.size(); k++) {
@@ -461,7 +523,8 @@ TEST(VegScatterPlace, BiomeRingsOfEveryShapeMatchThePlainAlgorithm) {
 				s->set_biome(r.cx, r.cz, r.r_in, r.r_out);
 				mirror->set_biome(r.cx, r.cz, r.r_in, r.r_out);
 				const std::vector<float> got = to_vector(s->place(21, 400, 2.0f, 150.0f, clump, 0.5f, 1.5f, biome));
-				const std::vector<float> expected = reference_place(*mirror.ptr(), 21, 400, 2.0f, 150.0f, clump, 0.5f, 1.5f, biome);
+				PlainSpacing grid;
+				const std::vector<float> expected = reference_place(*mirror.ptr(), grid, 21, 400, 2.0f, 150.0f, clump, 0.5f, 1.5f, biome);
 				ASSERT_EQ(got.size(), expected.size()) << r.what << ", biome " << biome << ", clump " << clump;
 				for (size_t k = 0; k < got.size(); k++) {
 					ASSERT_EQ(bits(got[k]), bits(expected[k])) << r.what << ", biome " << biome << ", clump " << clump << ", float " << k;
@@ -469,6 +532,91 @@ TEST(VegScatterPlace, BiomeRingsOfEveryShapeMatchThePlainAlgorithm) {
 			}
 		}
 	}
+}
+
+TEST(VegScatterPlace, NegativeSpacingKeepsPlantsApart) {
+	// m = max(-5, -5) = -5 and 25 > d^2 blocks: in a 4 m square two plants
+	// of spacing -5 stand at least 5 m apart (corner to corner is 5.66).
+	Ref<VegScatter> s = make_scatter();
+	s->set_area(2.0f);
+	const PackedFloat32Array a = s->place(0, 4, -5.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+	ASSERT_GE(a.size(), 4);
+	for (int64_t p = 0; p < a.size(); p += 4) {
+		for (int64_t q = p + 4; q < a.size(); q += 4) {
+			const float dx = a[p] - a[q];
+			const float dz = a[p + 1] - a[q + 1];
+			EXPECT_FALSE(25.0f > dx * dx + dz * dz) << "plants " << p / 4 << " and " << q / 4;
+		}
+	}
+	Ref<VegScatter> mirror = make_scatter();
+	mirror->set_area(2.0f);
+	PlainSpacing grid;
+	const Area area{ -2.0f, 2.0f, -2.0f, 2.0f };
+	EXPECT_EQ(to_vector(a), reference_place(*mirror.ptr(), grid, 0, 4, -5.0f, 1.0f, 0.0f, 1.0f, 1.0f, -1, area));
+}
+
+TEST(VegScatterPlace, MatchesThePlainAlgorithmOverTheWholeAcceptedRange) {
+	// Call histories over areas, spacings, discs and clump settings from the
+	// whole range placement accepts: negative, zero, tiny and huge spacing;
+	// tiny, empty, reversed, huge and int32-crossing bounds; NaN clump
+	// settings. Each seed of the list draws its own history; both the place
+	// and the place_around of every history must give the plain algorithm's
+	// bits.
+	const Area areas[] = {
+		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f },
+		{ -5.0f, 5.0f, -5.0f, 5.0f },
+		{ 3.0f, 3.0f, -1.0f, -1.0f }, // one point
+		{ 10.0f, -10.0f, 0.0f, 10.0f }, // reversed: nothing is inside
+		{ -1.0e11f, 1.0e11f, -1.0e11f, 1.0e11f }, // beyond the int32 cells
+		{ -3.0e10f, -1.6e10f, 1.6e10f, 3.0e10f }, // across the end of the cells
+		{ -1.0e30f, 1.0e30f, -1.0e30f, 1.0e30f },
+		{ -1.0e7f, 1.0e7f, -1.0e7f, 1.0e7f },
+		{ -1.0e-30f, 1.0e-30f, -1.0e-38f, 1.0e-38f }, // tiny, subnormal steps
+	};
+	const float spacings[] = { -20.0f, -14.0f, -13.9f, -6.0f, -5.0f, -1.0e-30f, -0.0f, 0.0f, 1.0e-30f, 0.5f, 3.0f, 20.0f, 1000.0f, 1.0e4f, 1.0e10f, 1.0e20f, 3.0e38f };
+	const float clumps[][2] = { { 1.0f, 0.0f }, { 150.0f, 0.6f }, { 0.0f, 0.5f }, { NaN, 0.5f }, { 40.0f, NaN }, { -30.0f, 1.9f } };
+	const int32_t seeds[] = { 1, 5, -9, 31337 };
+	size_t placed = 0;
+	for (const Area &area : areas) {
+		for (const int32_t seed : seeds) {
+			veg::ScatterRng pick(seed, 7919, 3);
+			auto choose = [&pick](size_t n) { return size_t(pick.draw() * float(n)); };
+			Ref<VegScatter> s = make_scatter();
+			Ref<VegScatter> mirror = make_scatter();
+			PlainSpacing grid;
+			s->set_bounds(area.xmin, area.xmax, area.zmin, area.zmax);
+			mirror->set_bounds(area.xmin, area.xmax, area.zmin, area.zmax);
+			for (int call = 0; call < 6; call++) {
+				const float spacing = spacings[choose(sizeof(spacings) / sizeof(spacings[0]))];
+				const int32_t count = 1 + int32_t(pick.draw() * 150.0f);
+				const int32_t call_seed = seed * 31 + call;
+				std::vector<float> got;
+				std::vector<float> expected;
+				std::string what = "area " + std::to_string(area.xmin) + ", seed " + std::to_string(seed) + ", call " + std::to_string(call) + ", spacing " + std::to_string(spacing);
+				if (call % 3 == 2) {
+					// A disc around a point of the area or beyond it.
+					const float cx = pick.draw() < 0.2f ? 1.0e11f : area.xmin + pick.draw() * (area.xmax - area.xmin);
+					const float cz = area.zmin + pick.draw() * (area.zmax - area.zmin);
+					const float radii[] = { 0.0f, -40.0f, 40.0f, 1.0e12f, 1.0e-20f };
+					const float r = radii[choose(5)];
+					what += ", around r " + std::to_string(r);
+					got = to_vector(s->place_around(call_seed, cx, cz, r, count, spacing, 0.5f, 1.5f));
+					expected = reference_place_around(*mirror.ptr(), grid, call_seed, cx, cz, r, count, spacing, 0.5f, 1.5f);
+				} else {
+					const float *c = clumps[choose(sizeof(clumps) / sizeof(clumps[0]))];
+					const int32_t biome = pick.draw() < 0.3f ? 0 : -1;
+					got = to_vector(s->place(call_seed, count, spacing, c[0], c[1], 0.5f, 1.5f, biome));
+					expected = reference_place(*mirror.ptr(), grid, call_seed, count, spacing, c[0], c[1], 0.5f, 1.5f, biome, area);
+				}
+				ASSERT_EQ(got.size(), expected.size()) << what;
+				for (size_t k = 0; k < got.size(); k++) {
+					ASSERT_EQ(bits(got[k]), bits(expected[k])) << what << ", float " << k;
+				}
+				placed += got.size() / 4;
+			}
+		}
+	}
+	EXPECT_GT(placed, 2000u);
 }
 
 TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
@@ -501,13 +649,13 @@ TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
 		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 400.0f, 1.2f, 1, 2.0f, "fine table in the last call" },
 		{ 5.0e6f, 5.0e6f + 800.0f, -5.0e6f, -5.0e6f + 800.0f, 30.0f, 0.6f, -1, 2.0f, "far from the origin" },
 	};
-	const bool vector_allowed = !(std::getenv("BRINDORF2_TEST_PORTABLE") && std::strcmp(std::getenv("BRINDORF2_TEST_PORTABLE"), "1") == 0);
+	const std::vector<veg::Width> widths = testenv::available_widths();
 	size_t total = 0;
 	for (const Case &c : cases) {
-		std::vector<float> runs[2];
-		size_t spots[2] = { 0, 0 };
-		for (int vector = 0; vector < 2; vector++) {
-			veg::allow_avx2(vector == 1);
+		std::vector<std::vector<float>> runs(widths.size());
+		std::vector<size_t> spots(widths.size());
+		for (size_t vector = 0; vector < widths.size(); vector++) {
+			const testenv::ScopedWidth width(widths[vector]);
 			Ref<VegScatter> s = make_scatter();
 			s->set_bounds(c.xmin, c.xmax, c.zmin, c.zmax);
 			s->set_biome(c.xmin + 0.4f * (c.xmax - c.xmin), c.zmin + 0.6f * (c.zmax - c.zmin), 0.2f * (c.xmax - c.xmin), 0.35f * (c.xmax - c.xmin));
@@ -518,12 +666,13 @@ TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
 			}
 			spots[vector] = s->get_occupancy_grid().get_spot_count();
 		}
-		veg::allow_avx2(vector_allowed);
-		ASSERT_EQ(runs[0].size(), runs[1].size()) << c.what;
-		for (size_t k = 0; k < runs[0].size(); k++) {
-			ASSERT_EQ(bits(runs[0][k]), bits(runs[1][k])) << c.what << ", float " << k;
+		for (size_t v = 1; v < widths.size(); v++) {
+			ASSERT_EQ(runs[0].size(), runs[v].size()) << c.what << ", " << testenv::width_name(widths[v]);
+			for (size_t k = 0; k < runs[0].size(); k++) {
+				ASSERT_EQ(bits(runs[0][k]), bits(runs[v][k])) << c.what << ", " << testenv::width_name(widths[v]) << ", float " << k;
+			}
+			EXPECT_EQ(spots[0], spots[v]) << c.what;
 		}
-		EXPECT_EQ(spots[0], spots[1]) << c.what;
 		total += runs[0].size() / 4;
 	}
 	EXPECT_GT(total, 5000u);
