@@ -208,4 +208,45 @@ void BM_TrunkFieldRemoveNear(benchmark::State &state) {
 }
 BENCHMARK(BM_TrunkFieldRemoveNear)->Unit(benchmark::kMicrosecond);
 
+// A K x K grid of 10 m chunks, one trunk each, every chunk's body built; the timed part is one
+// update that leaves every chunk out of reach, so all K^2 bodies are freed from the server. The
+// cost per body must stay flat as K grows.
+void BM_TrunkFieldFreeAllBodies(benchmark::State &state) {
+	testenv::load_library();
+	const int k = (int)state.range(0);
+	PackedFloat32Array pts;
+	pts.resize((int64_t)k * k * 4);
+	float *w = pts.ptrw();
+	for (int j = 0; j < k; j++) {
+		for (int i = 0; i < k; i++) {
+			const float p[4] = { (float)i * 10.0f + 3.0f, (float)j * 10.0f + 4.0f, 0.5f, 1.0f };
+			for (float v : p) {
+				*w++ = v;
+			}
+		}
+	}
+	const float half = (float)k * 5.0f;
+	const Vector3 center(half, 0.0f, half);
+	for (auto _ : state) {
+		state.PauseTiming();
+		testenv::Scene scene;
+		TrunkField *tf = memnew(TrunkField);
+		scene.root()->add_child(tf);
+		tf->add(pts, Vector3(0.6f, 8.0f, 0.6f), Transform3D(), 10.0f);
+		const int32_t built = tf->update(center, half * 2.0f);
+		state.ResumeTiming();
+		benchmark::DoNotOptimize(tf->update(center, 0.0f));
+		state.PauseTiming();
+		if (built != k * k) {
+			state.SkipWithError("not every chunk got its body");
+		}
+		scene.root()->remove_child(tf);
+		memdelete(tf);
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * (int64_t)k * k);
+	state.SetLabel("every body freed, " + std::to_string(k * k) + " chunks");
+}
+BENCHMARK(BM_TrunkFieldFreeAllBodies)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
 } // namespace

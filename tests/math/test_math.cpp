@@ -10,6 +10,7 @@
 #include <godot_cpp/variant/vector2i.hpp>
 #include <godot_cpp/variant/vector3.hpp>
 #include <godot_cpp/variant/vector3i.hpp>
+#include <godot_cpp/variant/variant.hpp>
 
 #include <gtest/gtest.h>
 
@@ -1005,6 +1006,62 @@ TEST(SmallTypes, Vector2iAndVector3i) {
 	EXPECT_TRUE(Vector3i(1, 2, 3) < Vector3i(1, 2, 4));
 	EXPECT_EQ((Vector3)c, Vector3(1, 2, 3));
 	EXPECT_EQ((Vector3i)Vector3(1.9f, -1.9f, 0.5f), Vector3i(1, -1, 0));
+}
+
+// Float to integer as the engine's casts give it on x86-64: truncation toward zero in range; NaN
+// and anything out of range give the most negative integer. The whole float range, both ends
+// of each target range and the values just inside and outside them.
+TEST(SmallTypes, FloatToIntegerIsDefinedEverywhere) {
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	struct Case {
+		double value;
+		int64_t as_int64;
+	};
+	const Case cases[] = {
+		{ 0.0, 0 },
+		{ -0.0, 0 },
+		{ 2.9, 2 },
+		{ -2.9, -2 },
+		{ 4.9e-324, 0 },
+		{ 2147483647.9, 2147483647 },
+		{ 9223372036854774784.0, 9223372036854774784LL }, // largest double below 2^63
+		{ 9223372036854775808.0, INT64_MIN }, // 2^63
+		{ -9223372036854775808.0, INT64_MIN }, // -2^63 itself is in range
+		{ -9223372036854777856.0, INT64_MIN }, // next double below -2^63
+		{ 1e300, INT64_MIN },
+		{ -1e300, INT64_MIN },
+		{ inf, INT64_MIN },
+		{ -inf, INT64_MIN },
+		{ nan, INT64_MIN },
+		{ -nan, INT64_MIN },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ((int64_t)Variant(c.value), c.as_int64) << c.value;
+		// Narrower integers keep the low bits of the 64-bit result, as godot-cpp's casts do.
+		EXPECT_EQ((int32_t)Variant(c.value), (int32_t)(uint32_t)(uint64_t)c.as_int64) << c.value;
+	}
+
+	struct Case32 {
+		float value;
+		int32_t as_int32;
+	};
+	const Case32 cases32[] = {
+		{ 1.9f, 1 },
+		{ -1.9f, -1 },
+		{ 2147483520.0f, 2147483520 }, // largest float below 2^31
+		{ 2147483648.0f, INT32_MIN }, // 2^31
+		{ -2147483648.0f, INT32_MIN }, // -2^31 itself is in range
+		{ -2147483904.0f, INT32_MIN }, // next float below -2^31
+		{ 3.0e38f, INT32_MIN },
+		{ (float)inf, INT32_MIN },
+		{ (float)-inf, INT32_MIN },
+		{ (float)nan, INT32_MIN },
+	};
+	for (const Case32 &c : cases32) {
+		EXPECT_EQ((Vector2i)Vector2(c.value, -0.5f), Vector2i(c.as_int32, 0)) << c.value;
+		EXPECT_EQ((Vector3i)Vector3(0.5f, c.value, 7.0f), Vector3i(0, c.as_int32, 7)) << c.value;
+	}
 }
 
 TEST(SmallTypes, Color) {

@@ -7,6 +7,7 @@
 #include <godot_cpp/variant/variant.hpp>
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,21 +50,68 @@ struct BodyData {
 	uint64_t owner_id = 0;
 	godot::CollisionObject3D *owner = nullptr;
 	float friction = 1.0f; // of a body without a node; nodes answer through their material
+	// Where the body sits in its space's list, so leaving the space needs no search.
+	size_t space_slot = 0;
+};
+
+// The bodies of a space, ascending by RID, so queries visit them in a fixed order. A body that
+// leaves only empties its slot, which iteration skips; the empty slots are squeezed out once they
+// are half of the list, so leaving costs O(1) amortised however many bodies the space holds.
+class SpaceBodies {
+public:
+	using Entry = std::pair<uint64_t, BodyData *>;
+
+	class Iterator {
+		const Entry *_at;
+		const Entry *_end;
+		void _skip() {
+			while (_at != _end && !_at->second) {
+				++_at;
+			}
+		}
+
+	public:
+		Iterator(const Entry *p_at, const Entry *p_end) : _at(p_at), _end(p_end) { _skip(); }
+		const Entry &operator*() const { return *_at; }
+		const Entry *operator->() const { return _at; }
+		Iterator &operator++() {
+			++_at;
+			_skip();
+			return *this;
+		}
+		bool operator==(const Iterator &p_other) const { return _at == p_other._at; }
+		bool operator!=(const Iterator &p_other) const { return _at != p_other._at; }
+	};
+
+	Iterator begin() const { return Iterator(_entries.data(), _entries.data() + _entries.size()); }
+	Iterator end() const { return Iterator(_entries.data() + _entries.size(), _entries.data() + _entries.size()); }
+	size_t size() const { return _entries.size() - _holes; }
+	bool empty() const { return size() == 0; }
+
+	void insert(uint64_t p_id, BodyData *p_body);
+	void remove(BodyData *p_body);
+
+private:
+	std::vector<Entry> _entries; // an empty slot keeps its RID, so the list stays sorted
+	size_t _holes = 0;
+
+	void _renumber(size_t p_from);
+	void _compact();
 };
 
 struct SpaceData {
-	// The bodies in this space, ascending by RID: queries visit them in a fixed order.
-	std::vector<std::pair<uint64_t, BodyData *>> bodies;
+	SpaceBodies bodies;
 };
 
-// Everything the physics server holds, by RID. Ordered maps keep iteration deterministic and
-// their elements stay where they are, so spaces can point at their bodies.
+// Everything the physics server holds, by RID. Elements stay where they are, so spaces can point
+// at their bodies. Bodies are hashed (there may be millions, created and freed as a field
+// streams); nothing depends on the order of that table, since spaces keep their own ordered list.
 class ServerData {
 	uint64_t _next = 1;
 
 public:
 	std::map<uint64_t, ShapeData> shapes;
-	std::map<uint64_t, BodyData> bodies;
+	std::unordered_map<uint64_t, BodyData> bodies;
 	std::map<uint64_t, SpaceData> spaces;
 	uint64_t calls = 0;
 

@@ -178,7 +178,11 @@ Variant ClassDB::_host_class_call_static(const StringName &p_class, const String
 	ERR_FAIL_NULL_V_MSG(bind, Variant(), String("Method '") + String(p_method) + "' not found in class '" + String(p_class) + "'.");
 	ERR_FAIL_COND_V_MSG(!bind->is_static(), Variant(), String("Method '") + String(p_method) + "' is not static.");
 	GDExtensionCallError err = { GDEXTENSION_CALL_OK, 0, 0 };
-	return bind->call(nullptr, p_args, p_argcount, err);
+	Variant r = bind->call(nullptr, p_args, p_argcount, err);
+	if (err.error != GDEXTENSION_CALL_OK) {
+		ERR_PRINT(MethodBind::_host_call_error_text(err, p_method, String(p_class), p_args, p_argcount));
+	}
+	return r;
 }
 
 const ClassDB::ClassInfo *ClassDB::_host_get_class_info(const StringName &p_class) {

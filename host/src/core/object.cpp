@@ -87,16 +87,21 @@ String Object::to_string() {
 	return _host_default_to_string();
 }
 
-Variant Object::_host_call(const StringName &p_method, const Variant **p_args, int p_argcount) {
+Variant Object::_host_callp(const StringName &p_method, const Variant **p_args, int p_argcount, GDExtensionCallError &r_error) {
+	r_error = { GDEXTENSION_CALL_OK, 0, 0 };
 	MethodBind *bind = host::EngineClassDB::find_method(get_class(), p_method);
 	if (!bind) {
-		ERR_PRINT(String("Invalid call. Nonexistent function '") + String(p_method) + "' in base '" + get_class() + "'.");
+		r_error.error = GDEXTENSION_CALL_ERROR_INVALID_METHOD;
 		return Variant();
 	}
-	GDExtensionCallError err = { GDEXTENSION_CALL_OK, 0, 0 };
-	Variant r = bind->call(bind->is_static() ? nullptr : this, p_args, p_argcount, err);
+	return bind->call(bind->is_static() ? nullptr : this, p_args, p_argcount, r_error);
+}
+
+Variant Object::_host_call(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	GDExtensionCallError err;
+	Variant r = _host_callp(p_method, p_args, p_argcount, err);
 	if (err.error != GDEXTENSION_CALL_OK) {
-		ERR_PRINT(String("Invalid call to function '") + String(p_method) + "' in base '" + get_class() + "': error " + itos(err.error) + ".");
+		ERR_PRINT(MethodBind::_host_call_error_text(err, p_method, get_class(), p_args, p_argcount));
 	}
 	return r;
 }

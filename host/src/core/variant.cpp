@@ -3,9 +3,11 @@
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/core/object.hpp>
 #include <godot_cpp/variant/variant.hpp>
+#include <host/float_to_int.hpp>
 
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace godot {
 
@@ -83,6 +85,73 @@ String Variant::get_type_name(Type p_type) {
 	return names[p_type];
 }
 
+bool Variant::can_convert_strict(Type p_from, Type p_to) {
+	if (p_from == p_to || p_to == NIL) {
+		return true;
+	}
+	if (p_from == NIL) {
+		return p_to == OBJECT;
+	}
+	switch (p_to) {
+		case BOOL:
+			return p_from == INT || p_from == FLOAT;
+		case INT:
+			return p_from == BOOL || p_from == FLOAT;
+		case FLOAT:
+			return p_from == BOOL || p_from == INT;
+		case STRING:
+			return p_from == NODE_PATH || p_from == STRING_NAME;
+		case STRING_NAME:
+		case NODE_PATH:
+			return p_from == STRING;
+		case VECTOR2:
+			return p_from == VECTOR2I;
+		case VECTOR2I:
+			return p_from == VECTOR2;
+		case RECT2:
+			return p_from == RECT2I;
+		case RECT2I:
+			return p_from == RECT2;
+		case VECTOR3:
+			return p_from == VECTOR3I;
+		case VECTOR3I:
+			return p_from == VECTOR3;
+		case VECTOR4:
+			return p_from == VECTOR4I;
+		case VECTOR4I:
+			return p_from == VECTOR4;
+		case TRANSFORM2D:
+			return p_from == TRANSFORM3D;
+		case QUATERNION:
+			return p_from == BASIS;
+		case BASIS:
+			return p_from == QUATERNION;
+		case TRANSFORM3D:
+			return p_from == TRANSFORM2D || p_from == QUATERNION || p_from == BASIS || p_from == PROJECTION;
+		case PROJECTION:
+			return p_from == TRANSFORM3D;
+		case COLOR:
+			return p_from == STRING || p_from == INT;
+		case RID:
+			return p_from == OBJECT;
+		case ARRAY:
+			return p_from >= PACKED_BYTE_ARRAY && p_from <= PACKED_VECTOR4_ARRAY;
+		case PACKED_BYTE_ARRAY:
+		case PACKED_INT32_ARRAY:
+		case PACKED_INT64_ARRAY:
+		case PACKED_FLOAT32_ARRAY:
+		case PACKED_FLOAT64_ARRAY:
+		case PACKED_STRING_ARRAY:
+		case PACKED_VECTOR2_ARRAY:
+		case PACKED_VECTOR3_ARRAY:
+		case PACKED_COLOR_ARRAY:
+		case PACKED_VECTOR4_ARRAY:
+			return p_from == ARRAY;
+		default:
+			return false;
+	}
+}
+
 Variant::operator bool() const {
 	switch (_v.index()) {
 		case 0:
@@ -109,7 +178,7 @@ Variant::operator int64_t() const {
 		return *i;
 	}
 	if (const double *d = std::get_if<double>(&_v)) {
-		return (int64_t)*d;
+		return host::float_to_int64(*d);
 	}
 	if (const bool *b = std::get_if<bool>(&_v)) {
 		return *b ? 1 : 0;
@@ -158,22 +227,102 @@ Variant::operator StringName() const {
 		return m_type();                                      \
 	}
 
-HOST_VARIANT_GET(Vector2)
-HOST_VARIANT_GET(Vector2i)
 HOST_VARIANT_GET(Basis)
-HOST_VARIANT_GET(Color)
+
+Variant::operator Vector2() const {
+	if (const Vector2 *p = std::get_if<Vector2>(&_v)) {
+		return *p;
+	}
+	if (const Vector2i *p = std::get_if<Vector2i>(&_v)) {
+		return Vector2(*p);
+	}
+	return Vector2();
+}
+
+Variant::operator Vector2i() const {
+	if (const Vector2i *p = std::get_if<Vector2i>(&_v)) {
+		return *p;
+	}
+	if (const Vector2 *p = std::get_if<Vector2>(&_v)) {
+		return Vector2i(*p);
+	}
+	return Vector2i();
+}
+
+Variant::operator Color() const {
+	if (const Color *p = std::get_if<Color>(&_v)) {
+		return *p;
+	}
+	// An integer is read as 0xRRGGBBAA, as the engine reads it.
+	if (const int64_t *p = std::get_if<int64_t>(&_v)) {
+		const uint32_t c = (uint32_t)*p;
+		return Color((float)((c >> 24) & 0xFF) / 255.0f, (float)((c >> 16) & 0xFF) / 255.0f, (float)((c >> 8) & 0xFF) / 255.0f, (float)(c & 0xFF) / 255.0f);
+	}
+	return Color();
+}
 HOST_VARIANT_GET(Plane)
 HOST_VARIANT_GET(Dictionary)
-HOST_VARIANT_GET(Array)
-HOST_VARIANT_GET(PackedByteArray)
-HOST_VARIANT_GET(PackedInt32Array)
-HOST_VARIANT_GET(PackedInt64Array)
-HOST_VARIANT_GET(PackedFloat32Array)
-HOST_VARIANT_GET(PackedFloat64Array)
-HOST_VARIANT_GET(PackedStringArray)
-HOST_VARIANT_GET(PackedVector2Array)
-HOST_VARIANT_GET(PackedVector3Array)
-HOST_VARIANT_GET(PackedColorArray)
+
+// An Array and the packed arrays convert into each other element by element, as in the engine
+// (which is why the strict test lets them through).
+template <class P, class E>
+static P packed_from_array(const Array &p_array) {
+	P out;
+	out.resize(p_array.size());
+	for (int64_t i = 0; i < p_array.size(); i++) {
+		out.set(i, (E)p_array[i]);
+	}
+	return out;
+}
+
+template <class P>
+static Array array_from_packed(const P &p_packed) {
+	Array out;
+	for (int64_t i = 0; i < p_packed.size(); i++) {
+		out.push_back(Variant(p_packed[i]));
+	}
+	return out;
+}
+
+#define HOST_VARIANT_GET_PACKED(m_type, m_element)                 \
+	Variant::operator m_type() const {                             \
+		if (const m_type *p = std::get_if<m_type>(&_v)) {          \
+			return *p;                                             \
+		}                                                          \
+		if (const Array *a = std::get_if<Array>(&_v)) {            \
+			return packed_from_array<m_type, m_element>(*a);       \
+		}                                                          \
+		return m_type();                                           \
+	}
+
+HOST_VARIANT_GET_PACKED(PackedByteArray, uint8_t)
+HOST_VARIANT_GET_PACKED(PackedInt32Array, int32_t)
+HOST_VARIANT_GET_PACKED(PackedInt64Array, int64_t)
+HOST_VARIANT_GET_PACKED(PackedFloat32Array, float)
+HOST_VARIANT_GET_PACKED(PackedFloat64Array, double)
+HOST_VARIANT_GET_PACKED(PackedStringArray, String)
+HOST_VARIANT_GET_PACKED(PackedVector2Array, Vector2)
+HOST_VARIANT_GET_PACKED(PackedVector3Array, Vector3)
+HOST_VARIANT_GET_PACKED(PackedColorArray, Color)
+
+Variant::operator Array() const {
+	if (const Array *p = std::get_if<Array>(&_v)) {
+		return *p;
+	}
+	return std::visit([](const auto &p_value) -> Array {
+		using T = std::decay_t<decltype(p_value)>;
+		if constexpr (std::is_base_of_v<HostPackedArray<uint8_t>, T> || std::is_base_of_v<HostPackedArray<int32_t>, T> ||
+				std::is_base_of_v<HostPackedArray<int64_t>, T> || std::is_base_of_v<HostPackedArray<float>, T> ||
+				std::is_base_of_v<HostPackedArray<double>, T> || std::is_base_of_v<HostPackedArray<String>, T> ||
+				std::is_base_of_v<HostPackedArray<Vector2>, T> || std::is_base_of_v<HostPackedArray<Vector3>, T> ||
+				std::is_base_of_v<HostPackedArray<Color>, T>) {
+			return array_from_packed(p_value);
+		} else {
+			return Array();
+		}
+	},
+			_v);
+}
 
 Variant::operator Vector3() const {
 	if (const Vector3 *p = std::get_if<Vector3>(&_v)) {
@@ -185,6 +334,9 @@ Variant::operator Vector3() const {
 Variant::operator Transform3D() const {
 	if (const Transform3D *p = std::get_if<Transform3D>(&_v)) {
 		return *p;
+	}
+	if (const Basis *p = std::get_if<Basis>(&_v)) {
+		return Transform3D(*p, Vector3());
 	}
 	return Transform3D();
 }

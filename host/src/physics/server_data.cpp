@@ -72,16 +72,48 @@ SpaceData *ServerData::space(const godot::RID &p_rid) {
 	return it == spaces.end() ? nullptr : &it->second;
 }
 
-static void remove_from_space(SpaceData *p_space, uint64_t p_body) {
-	if (!p_space) {
+void SpaceBodies::insert(uint64_t p_id, BodyData *p_body) {
+	// Bodies usually enter in creation order, which is RID order: append.
+	if (_entries.empty() || _entries.back().first < p_id) {
+		p_body->space_slot = _entries.size();
+		_entries.emplace_back(p_id, p_body);
 		return;
 	}
-	std::vector<std::pair<uint64_t, BodyData *>> &list = p_space->bodies;
-	auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(p_body, (BodyData *)nullptr),
-			[](const std::pair<uint64_t, BodyData *> &a, const std::pair<uint64_t, BodyData *> &b) { return a.first < b.first; });
-	if (it != list.end() && it->first == p_body) {
-		list.erase(it);
+	auto it = std::lower_bound(_entries.begin(), _entries.end(), p_id, [](const Entry &a, uint64_t id) { return a.first < id; });
+	const size_t at = (size_t)(it - _entries.begin());
+	_entries.insert(it, Entry(p_id, p_body));
+	_renumber(at);
+}
+
+void SpaceBodies::remove(BodyData *p_body) {
+	const size_t slot = p_body->space_slot;
+	if (slot >= _entries.size() || _entries[slot].second != p_body) {
+		return;
 	}
+	_entries[slot].second = nullptr;
+	_holes++;
+	// Holes at the end go at once; the rest wait until they are half of the list.
+	while (!_entries.empty() && !_entries.back().second) {
+		_entries.pop_back();
+		_holes--;
+	}
+	if (_holes * 2 > _entries.size()) {
+		_compact();
+	}
+}
+
+void SpaceBodies::_renumber(size_t p_from) {
+	for (size_t i = p_from; i < _entries.size(); i++) {
+		if (_entries[i].second) {
+			_entries[i].second->space_slot = i;
+		}
+	}
+}
+
+void SpaceBodies::_compact() {
+	_entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](const Entry &e) { return !e.second; }), _entries.end());
+	_holes = 0;
+	_renumber(0);
 }
 
 void ServerData::set_body_space(const godot::RID &p_body, const godot::RID &p_space) {
@@ -90,15 +122,15 @@ void ServerData::set_body_space(const godot::RID &p_body, const godot::RID &p_sp
 	if (!b || b->space == p_space) {
 		return;
 	}
-	remove_from_space(space(b->space), id);
+	if (SpaceData *old = space(b->space)) {
+		old->bodies.remove(b);
+	}
 	SpaceData *s = space(p_space);
 	b->space = s ? p_space : godot::RID();
 	if (!s) {
 		return;
 	}
-	auto it = std::lower_bound(s->bodies.begin(), s->bodies.end(), std::make_pair(id, (BodyData *)nullptr),
-			[](const std::pair<uint64_t, BodyData *> &a, const std::pair<uint64_t, BodyData *> &b) { return a.first < b.first; });
-	s->bodies.insert(it, std::make_pair(id, b));
+	s->bodies.insert(id, b);
 }
 
 bool ServerData::free(const godot::RID &p_rid) {
@@ -113,7 +145,9 @@ bool ServerData::free(const godot::RID &p_rid) {
 	}
 	auto b = bodies.find(id);
 	if (b != bodies.end()) {
-		remove_from_space(space(b->second.space), id);
+		if (SpaceData *s = space(b->second.space)) {
+			s->bodies.remove(&b->second);
+		}
 		bodies.erase(b);
 		return true;
 	}

@@ -4,6 +4,8 @@
 #include <godot_cpp/core/error_macros.hpp>
 #include <host/engine_class_db.hpp>
 
+#include <cstring>
+
 namespace godot {
 
 int MultiMesh::_stride() const {
@@ -85,7 +87,14 @@ Color MultiMesh::get_instance_custom_data(int32_t p_instance) const {
 
 void MultiMesh::set_buffer(const PackedFloat32Array &p_buffer) {
 	ERR_FAIL_COND_MSG(p_buffer.size() != (int64_t)_instances * _stride(), "Buffer size " + itos(p_buffer.size()) + " does not match " + itos(_instances) + " instances of stride " + itos(_stride()) + ".");
-	_buffer = p_buffer;
+	// The floats are copied, as the engine copies them into the rendering server: the caller's
+	// array stays unshared, so writing into it again costs no copy and changes nothing here.
+	if (p_buffer.ptr() != _buffer.ptr()) {
+		_buffer.resize(p_buffer.size());
+		if (p_buffer.size() > 0) {
+			std::memcpy(_buffer.ptrw(), p_buffer.ptr(), (size_t)p_buffer.size() * sizeof(float));
+		}
+	}
 	_buffer_uploads++;
 }
 

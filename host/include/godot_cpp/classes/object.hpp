@@ -1,5 +1,6 @@
 #pragma once
 #pragma GCC visibility push(default)
+#include <gdextension_interface.h>
 #include <godot_cpp/classes/wrapped.hpp>
 #include <godot_cpp/core/property_info.hpp>
 #include <godot_cpp/variant/variant.hpp>
@@ -17,6 +18,11 @@ class Object {
 	StringName _extension_class;
 
 	Variant _host_call(const StringName &p_method, const Variant **p_args, int p_argcount);
+
+public:
+	// A call through the class database as a script makes it, with the engine's call error in
+	// r_error and nothing printed (call() prints what a script would show).
+	Variant _host_callp(const StringName &p_method, const Variant **p_args, int p_argcount, GDExtensionCallError &r_error);
 
 protected:
 	static void _bind_methods() {}

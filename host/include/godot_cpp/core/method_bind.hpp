@@ -54,8 +54,41 @@ public:
 	bool is_static() const { return _is_static; }
 	bool is_vararg() const { return false; }
 	bool has_return() const { return _has_return; }
+	// What a script shows for a failed call: "Invalid type in function 'f' in base 'B'. Cannot
+	// convert argument 1 from String to float." and the like.
+	static String _host_call_error_text(const GDExtensionCallError &p_error, const StringName &p_method, const String &p_base, const Variant **p_args, int p_argcount);
+
 	PropertyInfo get_argument_info(int p_arg) const { return argument_info[(size_t)(p_arg + 1)]; }
 	int get_argument_metadata(int p_arg) const { return argument_metadata[(size_t)(p_arg + 1)]; }
+};
+
+// The debug bindings' test of one argument: the engine's strict conversion test against the
+// parameter's Variant type, and for an object parameter, an object of that class or null.
+template <class T, class = void>
+struct HostArgumentCheck {
+	static bool check(const Variant &p_arg) { return Variant::can_convert_strict(p_arg.get_type(), GetTypeInfo<T>::VARIANT_TYPE); }
+};
+
+template <class T>
+struct HostArgumentCheck<T *, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+	static bool check(const Variant &p_arg) {
+		if (!Variant::can_convert_strict(p_arg.get_type(), Variant::OBJECT)) {
+			return false;
+		}
+		Object *obj = p_arg;
+		return !obj || Object::cast_to<T>(obj);
+	}
+};
+
+template <class T>
+struct HostArgumentCheck<Ref<T>> {
+	static bool check(const Variant &p_arg) {
+		if (!Variant::can_convert_strict(p_arg.get_type(), Variant::OBJECT)) {
+			return false;
+		}
+		Object *obj = p_arg;
+		return !obj || Object::cast_to<T>(obj);
+	}
 };
 
 template <class R, class... P>
@@ -78,10 +111,32 @@ protected:
 		}
 	}
 
+	// The first argument the strict test refuses (r_error names it and the type it needed), or
+	// true when all pass.
+	template <size_t... Is>
+	static bool _check(const Variant **p_args, GDExtensionCallError &r_error, std::index_sequence<Is...>) {
+		const bool passed[sizeof...(P) + 1] = { HostArgumentCheck<std::decay_t<P>>::check(*p_args[Is])..., true };
+		const Variant::Type expected[sizeof...(P) + 1] = { GetTypeInfo<std::decay_t<P>>::VARIANT_TYPE..., Variant::NIL };
+		for (size_t i = 0; i < sizeof...(P); i++) {
+			if (!passed[i]) {
+				r_error.error = GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT;
+				r_error.argument = (int32_t)i;
+				r_error.expected = (int32_t)expected[i];
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// A call as the debug bindings make it: the argument count first, then every argument
+	// (defaults included) through the strict test; a refused call never reaches the method.
 	template <class F>
 	Variant _call_with(F &&p_fn, const Variant **p_args, int p_argcount, GDExtensionCallError &r_error) const {
 		const Variant *args[sizeof...(P) + 1];
 		if (!_gather(p_args, p_argcount, args, r_error)) {
+			return Variant();
+		}
+		if (!_check(args, r_error, std::index_sequence_for<P...>{})) {
 			return Variant();
 		}
 		return _invoke(std::forward<F>(p_fn), args, std::index_sequence_for<P...>{});

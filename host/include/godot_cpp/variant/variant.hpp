@@ -135,6 +135,10 @@ public:
 
 	Type get_type() const;
 	static String get_type_name(Type p_type);
+	// The engine's strict conversion test, which debug builds of the bindings apply to every
+	// argument of a call: numbers and bool convert among themselves, a few closely related
+	// types convert into each other, nil only into an object, nothing else into another type.
+	static bool can_convert_strict(Type p_from, Type p_to);
 
 	operator bool() const;
 	operator int64_t() const;

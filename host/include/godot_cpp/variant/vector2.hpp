@@ -2,6 +2,7 @@
 
 #include <godot_cpp/core/math.hpp>
 #include <godot_cpp/variant/vector2i.hpp>
+#include <host/float_to_int.hpp>
 
 #pragma GCC visibility push(default)
 
@@ -124,7 +125,7 @@ struct Vector2 {
 	_FORCE_INLINE_ bool operator<=(const Vector2 &p_v) const { return (x == p_v.x) ? (y <= p_v.y) : (x < p_v.x); }
 	_FORCE_INLINE_ bool operator>=(const Vector2 &p_v) const { return (x == p_v.x) ? (y >= p_v.y) : (x > p_v.x); }
 
-	operator Vector2i() const { return Vector2i((int32_t)x, (int32_t)y); }
+	operator Vector2i() const { return Vector2i(host::float_to_int32(x), host::float_to_int32(y)); }
 
 	_FORCE_INLINE_ Vector2() {}
 	_FORCE_INLINE_ Vector2(real_t p_x, real_t p_y) :

@@ -2,6 +2,7 @@
 
 #include <godot_cpp/core/math.hpp>
 #include <godot_cpp/variant/vector3i.hpp>
+#include <host/float_to_int.hpp>
 
 #pragma GCC visibility push(default)
 
@@ -235,7 +236,7 @@ struct Vector3 {
 		return x > p_v.x;
 	}
 
-	operator Vector3i() const { return Vector3i((int32_t)x, (int32_t)y, (int32_t)z); }
+	operator Vector3i() const { return Vector3i(host::float_to_int32(x), host::float_to_int32(y), host::float_to_int32(z)); }
 
 	_FORCE_INLINE_ Vector3() {}
 	_FORCE_INLINE_ Vector3(real_t p_x, real_t p_y, real_t p_z) :
