@@ -86,14 +86,15 @@ public:
 // Squared distance from the biome ring's centre beyond which the biome
 // weight is exactly 0 for any noise value: there t >= 1 for certain, since
 // the noise moves the boundary by at most BIOME_EDGE_REACH |w|. The margins cover the
-// rounding of the weight's float arithmetic many times over. +inf (never)
-// when the ring's radii are not finite.
+// rounding of the weight's float arithmetic many times over. NaN, which no
+// distance reaches, when the ring's radii are not finite: then even an
+// infinite distance gives a NaN weight, not 0.
 float biome_zero_distance_squared(float p_r_in, float p_r_out) {
 	const double r_in = p_r_in;
 	const double r_out = p_r_out;
 	const double w = double(p_r_out - p_r_in);
 	if (!std::isfinite(r_in) || !std::isfinite(r_out) || !std::isfinite(w)) {
-		return std::numeric_limits<float>::infinity();
+		return std::numeric_limits<float>::quiet_NaN();
 	}
 	const double margin = 1e-4 * (std::fabs(r_in) + std::fabs(r_out) + std::fabs(w)) + 1e-2;
 	const double reach = r_in + (w < 1.0 ? 1.0 : w) + BIOME_EDGE_REACH * std::fabs(w) + margin;

@@ -5,12 +5,16 @@
 
 #include <godot_cpp/core/class_db.hpp>
 #include <host/engine_class_db.hpp>
+#include <host/error_channel.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
+#include <algorithm>
 #include <vector>
+
+#include "wide_floats.hpp"
 
 using namespace godot;
 
@@ -435,4 +439,155 @@ TEST(CanopyShadowBadInput, BlurPassesAreCapped) {
 		EXPECT_EQ(bytes_of(s->image(blur)), capped) << blur;
 		EXPECT_TRUE(capture.contains("CanopyShadow.image: blur")) << blur;
 	}
+}
+
+// add and image against plain per-cell code, with grids, suns, plants, radii, heights and
+// densities drawn from the whole range each method accepts (NaN and infinite plants included:
+// add skips them), for every seed of the suite.
+namespace {
+
+struct PlainShadow {
+	float x0 = 0, z0 = 0, cell_x = 1, cell_z = 1, off_x = 0, off_z = 0;
+	int32_t w = 0, h = 0;
+	std::vector<float> grid;
+
+	void setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t p_w, int32_t p_h, const Vector3 &p_sun) {
+		x0 = p_x0;
+		z0 = p_z0;
+		w = p_w;
+		h = p_h;
+		cell_x = (p_x1 - p_x0) / (float)p_w;
+		cell_z = (p_z1 - p_z0) / (float)p_h;
+		const float sy = p_sun.y > -0.05f ? -0.05f : p_sun.y;
+		off_x = -p_sun.x / sy;
+		off_z = -p_sun.z / sy;
+		grid.assign((size_t)w * (size_t)h, 0.0f);
+	}
+
+	// trunc toward zero, raised to 0 or lowered to p_count - 1; NaN leaves the range empty.
+	static int64_t low(float p_q) { return std::isnan(p_q) ? 0 : (int64_t)std::max(0.0, std::min(1e9, std::trunc((double)p_q))); }
+	static int64_t high(float p_q, int32_t p_count) { return std::isnan(p_q) ? -1 : (int64_t)std::min((double)p_count - 1, std::max(-1e9, std::trunc((double)p_q))); }
+
+	void add(const PackedFloat32Array &p_pts, float p_radius, float p_height, float p_density) {
+		for (int64_t k = 0; k + 4 <= p_pts.size(); k += 4) {
+			const float x = p_pts[k], z = p_pts[k + 1], scale = p_pts[k + 3];
+			const float r = scale * p_radius;
+			const float cx = (off_x * p_height) * scale + x;
+			const float cz = (off_z * p_height) * scale + z;
+			if (!std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cz)) {
+				continue;
+			}
+			const int64_t j0 = low((cz - r - z0) / cell_z), j1 = high((cz + r - z0) / cell_z, h);
+			const int64_t i0 = low((cx - r - x0) / cell_x), i1 = high((cx + r - x0) / cell_x, w);
+			for (int64_t j = j0; j <= j1; j++) {
+				for (int64_t i = i0; i <= i1; i++) {
+					const float dx = (x0 + ((float)i + 0.5f) * cell_x) - cx;
+					const float dz = (z0 + ((float)j + 0.5f) * cell_z) - cz;
+					const float t = (dx * dx + dz * dz) / (r * r);
+					if (t < 1.0f) {
+						float &g = grid[(size_t)(j * w + i)];
+						const float a = (1.0f - t * t) * p_density;
+						g = 1.0f - (1.0f - a) * (1.0f - g);
+					}
+				}
+			}
+		}
+	}
+
+	std::vector<uint8_t> image(int p_blur) const {
+		std::vector<float> a = grid;
+		std::vector<float> b(a.size(), 0.0f);
+		for (int pass = 0; pass < p_blur; pass++) {
+			for (int32_t j = 0; j < h; j++) {
+				for (int32_t i = 0; i < w; i++) {
+					float sum = 0.0f;
+					int n = 0;
+					for (int32_t jj = j - 1; jj <= j + 1; jj++) {
+						for (int32_t ii = i - 1; ii <= i + 1; ii++) {
+							if (jj >= 0 && jj < h && ii >= 0 && ii < w) {
+								sum += a[(size_t)(jj * w + ii)];
+								n++;
+							}
+						}
+					}
+					b[(size_t)(j * w + i)] = sum / (float)n;
+				}
+			}
+			std::swap(a, b);
+		}
+		std::vector<uint8_t> out;
+		for (float v : a) {
+			out.push_back(!(v > 0.0f) ? 0 : (v > 1.0f ? 255 : (uint8_t)(v * 255.0f)));
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+TEST(CanopyShadowWide, AddAndImageMatchPlainPerCellCode) {
+	int compared = 0;
+	int64_t shaded = 0;
+	for (const uint64_t seed : testenv::WIDE_SEEDS) {
+		testenv::WideFloats rng(seed);
+		for (int scene = 0; scene < 100; scene++) {
+			// A rectangle setup accepts: finite corners, x1 > x0 and z1 > z0 with a finite span.
+			const int32_t w = (int32_t)rng.below(20), h = (int32_t)rng.below(20);
+			const float x0 = rng.below(2) ? rng.any(true, -20, 20) : rng.any(true);
+			const float z0 = rng.below(2) ? rng.any(true, -20, 20) : rng.any(true);
+			const float x1 = x0 + rng.non_negative(true, -30, 20);
+			const float z1 = z0 + rng.non_negative(true, -30, 20);
+			Vector3 sun;
+			sun.x = rng.any();
+			sun.y = rng.below(2) ? -rng.non_negative() : rng.any();
+			sun.z = rng.any();
+			Ref<CanopyShadow> shadow;
+			shadow.instantiate();
+			PlainShadow plain;
+			{
+				host::ErrorCapture capture;
+				shadow->setup(x0, z0, x1, z1, w, h, sun);
+				if (capture.count() > 0) {
+					continue; // refused (an empty span or unrepresentable cells): not this test's subject
+				}
+			}
+			plain.setup(x0, z0, x1, z1, w, h, sun);
+			const float span_x = x1 - x0, span_z = z1 - z0;
+			for (int call = 0; call < 3; call++) {
+				PackedFloat32Array pts;
+				const int plants = (int)rng.below(12);
+				for (int k = 0; k < plants; k++) {
+					// Mostly over the grid, so discs land on cells; the rest from anywhere.
+					const bool near = rng.below(4) != 0;
+					pts.push_back(near ? x0 + rng.uniform(-0.2f, 1.2f) * span_x : rng.any());
+					pts.push_back(near ? z0 + rng.uniform(-0.2f, 1.2f) * span_z : rng.any());
+					pts.push_back(rng.any());
+					pts.push_back(near ? rng.any(true, -10, 3) : rng.any());
+				}
+				const float radius = rng.below(2) ? rng.any(true) : std::max(span_x, span_z) * rng.uniform(-0.5f, 0.5f);
+				const float height = rng.below(2) ? rng.any(true) : rng.uniform(-5.0f, 5.0f);
+				const float density = rng.below(2) ? rng.any(true) : rng.uniform(-0.5f, 1.5f);
+				{
+					host::ErrorCapture capture; // skipped plants are reported
+					shadow->add(pts, radius, height, density);
+				}
+				plain.add(pts, radius, height, density);
+			}
+			const std::vector<float> &grid = shadow->get_grid();
+			ASSERT_EQ(grid.size(), plain.grid.size());
+			for (size_t n = 0; n < grid.size(); n++) {
+				ASSERT_EQ(testenv::bits(grid[n]), testenv::bits(plain.grid[n])) << "seed " << seed << " scene " << scene << " cell " << n << ": " << grid[n] << " against " << plain.grid[n];
+				shaded += grid[n] != 0.0f;
+			}
+			if (w > 0 && h > 0) {
+				for (int blur : { 0, 1, 3 }) {
+					ASSERT_EQ(bytes_of(shadow->image(blur)), plain.image(blur)) << "seed " << seed << " scene " << scene << " blur " << blur;
+				}
+			}
+			compared++;
+		}
+	}
+	// Most scenes are accepted, and many discs reach cells.
+	EXPECT_GT(compared, 250);
+	EXPECT_GT(shaded, 5000);
 }

@@ -4,11 +4,13 @@
 #include "host_env.hpp"
 #include "vegetation/simd_dispatch.hpp"
 #include "vegetation/veg_builder.h"
+#include "wide_floats.hpp"
 
 #include <godot_cpp/core/math.hpp>
 #include <godot_cpp/variant/array.hpp>
 #include <godot_cpp/variant/basis.hpp>
 #include <godot_cpp/variant/vector2i.hpp>
+#include <host/error_channel.hpp>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +214,81 @@ TEST(VegBuilderPaths, ScatteredKeysGiveTheSameChunksAsCloseOnes) {
 	trimmed.erase(far_key);
 	EXPECT_GT(close.size(), 1000);
 	expect_same_bits(trimmed, close);
+}
+
+namespace {
+
+// As expect_same_bits, NaN apart: with NaN drawn into several inputs of one row, two NaNs meet
+// and which comes out is the compiler's operand order (see same_or_both_nan).
+void expect_same_values(const Dictionary &p_a, const Dictionary &p_b) {
+	const Array keys_a = p_a.keys();
+	const Array keys_b = p_b.keys();
+	ASSERT_EQ(keys_a.size(), keys_b.size());
+	for (int64_t i = 0; i < keys_a.size(); i++) {
+		const Vector2i key = keys_a[i];
+		ASSERT_EQ(key, Vector2i(keys_b[i])) << "key " << i;
+		const PackedFloat32Array a = p_a[key];
+		const PackedFloat32Array b = p_b[key];
+		ASSERT_EQ(a.size(), b.size()) << "chunk " << key.x << ", " << key.y;
+		for (int64_t n = 0; n < a.size(); n++) {
+			ASSERT_TRUE(testenv::same_or_both_nan(a[n], b[n])) << "chunk " << key.x << ", " << key.y << ", float " << n << ": " << a[n] << " against " << b[n];
+		}
+	}
+}
+
+} // namespace
+
+TEST(VegBuilderPaths, WideInputsGiveTheEngineArithmeticOnEveryWidth) {
+	// Every input from the whole range: placements (both signs, zeros, subnormal, huge, infinite,
+	// NaN), angles and scales alike, chunk sizes from subnormal to 3e38 (and ones buffers
+	// refuses), heights and part transforms of any value.
+	int64_t rows = 0;
+	int refused = 0;
+	for (const uint64_t seed : testenv::WIDE_SEEDS) {
+		testenv::WideFloats rng(seed);
+		for (int scene = 0; scene < 25; scene++) {
+			const uint32_t kind = rng.below(8);
+			const float chunk = kind == 0 ? rng.any() : (kind < 3 ? rng.magnitude(-149, 127) : rng.magnitude(-4, 8));
+			const float y = rng.any();
+			Basis basis;
+			for (int r = 0; r < 3; r++) {
+				for (int c = 0; c < 3; c++) {
+					basis.rows[r][c] = rng.below(2) ? rng.uniform(-2.0f, 2.0f) : rng.any();
+				}
+			}
+			Vector3 origin;
+			origin.x = rng.any();
+			origin.y = rng.any();
+			origin.z = rng.any();
+			const Transform3D part(basis, origin);
+			const int64_t count = (int64_t)rng.below(140);
+			PackedFloat32Array pts;
+			for (int64_t k = 0; k < 4 * count + (int64_t)rng.below(4); k++) {
+				// Positions mostly within a few hundred chunks, so chunks fill up.
+				const bool near = rng.below(3) != 0;
+				pts.push_back(near && k % 4 < 2 && std::isfinite(chunk) ? rng.uniform(-300.0f, 300.0f) * chunk : (near ? rng.any(true, -8, 8) : rng.any()));
+			}
+			SCOPED_TRACE(testing::Message() << "seed " << seed << " scene " << scene << ": chunk " << chunk << ", " << count << " placements");
+			if (!(chunk > 0.0f) || !std::isfinite(chunk)) {
+				host::ErrorCapture capture;
+				EXPECT_EQ(VegBuilder::buffers(pts, chunk, part, y).size(), 0);
+				EXPECT_EQ(capture.count(), 1u);
+				refused++;
+				continue;
+			}
+			const Dictionary expected = engine_buffers(pts, chunk, part, y);
+			for (const veg::Width w : testenv::available_widths()) {
+				SCOPED_TRACE(testenv::width_name(w));
+				expect_same_values(build(w, pts, chunk, part, y), expected);
+			}
+			for (int64_t i = 0; i < expected.size(); i++) {
+				rows += PackedFloat32Array(expected.values()[i]).size() / 12;
+			}
+			if (HasFailure()) {
+				return;
+			}
+		}
+	}
+	EXPECT_GT(refused, 5);
+	EXPECT_GT(rows, 4000);
 }

@@ -20,6 +20,7 @@
 #include "vegetation/ground_colour.hpp"
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/veg_scatter.h"
+#include "wide_floats.hpp"
 
 using namespace godot;
 
@@ -436,4 +437,67 @@ TEST(VegGroundMap, RefusedSizes) {
 	ASSERT_TRUE(strip.is_valid());
 	EXPECT_EQ(strip->get_width(), 16384);
 	EXPECT_EQ(capture.count(), 0u);
+}
+
+TEST(VegGroundMap, WideInputsMatchTheFormulas) {
+	// Rectangles, rings, plant discs and shapes drawn from the whole range render_map and the
+	// scatter accept: both signs, zeros, subnormal and huge sizes, inverted and zero-width
+	// rectangles, and NaN and infinite rings, discs and shapes. Rectangles render_map refuses
+	// (not finite, or too large for its cells) give no image and one report.
+	int compared = 0;
+	for (const uint64_t seed : testenv::WIDE_SEEDS) {
+		testenv::WideFloats rng(seed);
+		auto near = [&](int p_max_exp) { return rng.below(3) ? rng.any(true, -8, p_max_exp) : rng.any(); };
+		for (int scene = 0; scene < 30; scene++) {
+			Ref<VegScatter> s = make_scatter();
+			// Every draw in its own statement, so the order of draws is fixed.
+			const float bcx = near(10);
+			const float bcz = near(10);
+			const float r_in = near(10);
+			const float r_out = rng.below(2) ? r_in + std::fabs(near(10)) : near(10);
+			s->set_biome(bcx, bcz, r_in, r_out);
+			const int spots = (int)rng.below(30);
+			for (int k = 0; k < spots; k++) {
+				const float x = near(9);
+				const float z = near(9);
+				const float r = rng.below(4) ? rng.any(true, -4, 4) : rng.any();
+				s->occupy(x, z, r);
+			}
+			PackedFloat32Array shapes;
+			const int shape_floats = (int)rng.below(26);
+			for (int k = 0; k < shape_floats; k++) {
+				shapes.push_back(k % 6 == 5 ? float(int(rng.below(4))) : near(9));
+			}
+			const int32_t w = 1 + (int32_t)rng.below(40);
+			const int32_t h = 1 + (int32_t)rng.below(40);
+			const float x0 = near(10), z0 = near(10);
+			const float x1 = rng.below(4) ? x0 + near(10) : near(10);
+			const float z1 = rng.below(4) ? z0 + near(10) : near(10);
+			SCOPED_TRACE(testing::Message() << "seed " << seed << " scene " << scene << ": (" << x0 << ", " << z0 << ") - (" << x1 << ", " << z1 << "), " << w << " x " << h);
+			const bool accepted = std::isfinite(x0) && std::isfinite(z0) && std::isfinite(x1) && std::isfinite(z1) && std::isfinite((x1 - x0) / float(w)) && std::isfinite((z1 - z0) / float(h));
+			if (!accepted) {
+				host::ErrorCapture capture;
+				EXPECT_TRUE(s->render_map(x0, z0, x1, z1, w, h, shapes).is_null());
+				EXPECT_EQ(capture.count(), 1u);
+				continue;
+			}
+			expect_matches_reference(s, x0, z0, x1, z1, w, h, shapes, "wide");
+			if (HasFailure()) {
+				return;
+			}
+			compared++;
+		}
+	}
+	EXPECT_GT(compared, 100);
+}
+
+TEST(VegGroundMap, NaNRingAtAnInfiniteDistanceKeepsItsNaNWeight) {
+	// A pixel so far from the ring's centre that its squared distance overflows: with a NaN
+	// outer radius its biome weight is NaN (black ground), not the 0 of a ring far away.
+	Ref<VegScatter> s = make_scatter();
+	s->set_biome(0.0f, 0.0f, 0.0f, NaN);
+	EXPECT_TRUE(std::isnan(s->biome_weight(5e19f, 0.5f)));
+	Ref<Image> img = s->render_map(0.0f, 0.0f, 1e20f, 1.0f, 1, 1, PackedFloat32Array());
+	ASSERT_TRUE(img.is_valid());
+	EXPECT_EQ(pixel(img, 0, 0), (Rgb{ 0, 0, 0 }));
 }

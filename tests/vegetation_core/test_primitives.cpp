@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#include <godot_cpp/classes/ref.hpp>
 
 #include "vegetation/lattice_table.hpp"
 #include "vegetation/scatter_random.hpp"
+#include "vegetation/veg_scatter.h"
+#include "wide_floats.hpp"
 
 using godot::veg::hash2i;
 using godot::veg::lattice_ceil;
@@ -306,4 +311,168 @@ TEST(VegValueNoise, LatticeTableMatchesHashingInAndOutOfItsRectangle) {
 		}
 		EXPECT_TRUE(std::isnan(table.sample(noise_axis(NaN), noise_axis(1.0f))));
 	}
+}
+
+// The noise, exclusion and biome primitives against plain per-point code, with inputs from the
+// whole float range (both signs, zeros, subnormals, huge, infinite and NaN) and every seed.
+// Results match bit for bit, NaN apart: where a NaN input meets a NaN the arithmetic made, which
+// one comes out depends on the compiler's operand order (see same_or_both_nan).
+namespace {
+
+// floor, fraction and index written out with the standard library: an index outside the 32-bit
+// range (or of a non-finite value) is INT32_MIN.
+float plain_value_noise(float p_x, float p_z, uint32_t p_seed) {
+	const float fx = std::floor(p_x);
+	const float fz = std::floor(p_z);
+	const int32_t ix = (fx >= -2147483648.0f && fx < 2147483648.0f) ? int32_t(fx) : INT32_MIN;
+	const int32_t iz = (fz >= -2147483648.0f && fz < 2147483648.0f) ? int32_t(fz) : INT32_MIN;
+	const float tx = p_x - fx;
+	const float tz = p_z - fz;
+	const float wx = (3.0f - (tx + tx)) * (tx * tx);
+	const float wz = (3.0f - (tz + tz)) * (tz * tz);
+	const float h00 = hash2i(ix, iz, p_seed);
+	const float h10 = hash2i(int32_t(uint32_t(ix) + 1u), iz, p_seed);
+	const float h01 = hash2i(ix, int32_t(uint32_t(iz) + 1u), p_seed);
+	const float h11 = hash2i(int32_t(uint32_t(ix) + 1u), int32_t(uint32_t(iz) + 1u), p_seed);
+	const float a = (h10 - h00) * wx + h00;
+	const float b = (h11 - h01) * wx + h01;
+	return (b - a) * wz + a;
+}
+
+float plain_noise(float p_x, float p_z, float p_scale, int32_t p_seed) {
+	const float xs = p_x / p_scale;
+	const float zs = p_z / p_scale;
+	const float p = plain_value_noise(xs, zs, uint32_t(p_seed));
+	const float q = plain_value_noise(xs * 3.1f, zs * 3.1f, uint32_t(p_seed) + 17u);
+	return q * 0.3f + 0.7f * p;
+}
+
+struct PlainShapes {
+	float xmin, xmax, zmin, zmax;
+	std::vector<float> rects; // cx, cz, hx, hz, angle
+	std::vector<float> circles; // cx, cz, r
+	float bcx, bcz, r_in, r_out;
+
+	bool excluded(float p_x, float p_z) const {
+		// Outside when a comparison says so: NaN is outside no bound.
+		if (p_x < xmin || p_x > xmax || p_z < zmin || p_z > zmax) {
+			return true;
+		}
+		for (size_t k = 0; k < rects.size(); k += 5) {
+			const float c = std::cos(rects[k + 4]);
+			const float s = std::sin(rects[k + 4]);
+			const float dx = p_x - rects[k];
+			const float dz = p_z - rects[k + 1];
+			if (std::fabs(c * dx - s * dz) < rects[k + 2] && std::fabs(s * dx + c * dz) < rects[k + 3]) {
+				return true;
+			}
+		}
+		for (size_t k = 0; k < circles.size(); k += 3) {
+			const float dx = p_x - circles[k];
+			const float dz = p_z - circles[k + 1];
+			if (dx * dx + dz * dz < circles[k + 2] * circles[k + 2]) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	float biome(float p_x, float p_z) const {
+		const float n = plain_value_noise(p_x / 380.0f, p_z / 380.0f, 911u);
+		const float dx = p_x - bcx;
+		const float dz = p_z - bcz;
+		const float d = std::sqrt(dx * dx + dz * dz);
+		const float w = r_out - r_in;
+		float t = (((n - 0.5f) * 0.7f) * w + d) - r_in;
+		t = t / (w < 1.0f ? 1.0f : w);
+		if (t < 0.0f) {
+			t = 0.0f;
+		} else if (t > 1.0f) {
+			t = 1.0f;
+		}
+		return 1.0f - (t * t) * (3.0f - (t + t));
+	}
+};
+
+// Points mostly near the shapes' scale, with the whole range mixed in.
+float wide_point(testenv::WideFloats &r_rng) {
+	return r_rng.below(2) ? r_rng.any() : r_rng.any(true, -20, 12);
+}
+
+} // namespace
+
+TEST(VegPrimitivesWide, NoiseMatchesPlainCodeOverTheWholeRange) {
+	for (const uint64_t seed : testenv::WIDE_SEEDS) {
+		testenv::WideFloats rng(seed);
+		for (int k = 0; k < 20000; k++) {
+			const float x = wide_point(rng);
+			const float z = wide_point(rng);
+			const uint32_t s = rng.next();
+			ASSERT_TRUE(testenv::same_or_both_nan(value_noise(x, z, s), plain_value_noise(x, z, s))) << "seed " << seed << ": " << x << ", " << z << ", " << s;
+			const float scale = rng.any();
+			ASSERT_TRUE(testenv::same_or_both_nan(scatter_noise(x, z, scale, int32_t(s)), plain_noise(x, z, scale, int32_t(s)))) << "seed " << seed << ": " << x << ", " << z << ", scale " << scale;
+		}
+	}
+}
+
+TEST(VegPrimitivesWide, ExclusionAndBiomeMatchPlainCodeOverTheWholeRange) {
+	for (const uint64_t seed : testenv::WIDE_SEEDS) {
+		testenv::WideFloats rng(seed);
+		for (int scene = 0; scene < 40; scene++) {
+			godot::Ref<godot::VegScatter> s;
+			s.instantiate();
+			PlainShapes plain;
+			plain.xmin = wide_point(rng);
+			plain.xmax = wide_point(rng);
+			plain.zmin = wide_point(rng);
+			plain.zmax = wide_point(rng);
+			if (rng.below(2)) {
+				// Mostly an ordinary area, so points reach the shapes.
+				plain.xmin = -std::fabs(plain.xmin);
+				plain.zmin = -std::fabs(plain.zmin);
+				plain.xmax = std::fabs(plain.xmax);
+				plain.zmax = std::fabs(plain.zmax);
+			}
+			s->set_bounds(plain.xmin, plain.xmax, plain.zmin, plain.zmax);
+			const int rects = (int)rng.below(4);
+			for (int k = 0; k < rects; k++) {
+				const float v[5] = { wide_point(rng), wide_point(rng), wide_point(rng), wide_point(rng), wide_point(rng) };
+				s->add_exclusion_rect(v[0], v[1], v[2], v[3], v[4]);
+				plain.rects.insert(plain.rects.end(), v, v + 5);
+			}
+			const int circles = (int)rng.below(4);
+			for (int k = 0; k < circles; k++) {
+				const float v[3] = { wide_point(rng), wide_point(rng), wide_point(rng) };
+				s->add_exclusion_circle(v[0], v[1], v[2]);
+				plain.circles.insert(plain.circles.end(), v, v + 3);
+			}
+			plain.bcx = wide_point(rng);
+			plain.bcz = wide_point(rng);
+			plain.r_in = wide_point(rng);
+			plain.r_out = rng.below(2) ? plain.r_in + std::fabs(wide_point(rng)) : wide_point(rng);
+			s->set_biome(plain.bcx, plain.bcz, plain.r_in, plain.r_out);
+			for (int k = 0; k < 300; k++) {
+				float x = wide_point(rng);
+				float z = wide_point(rng);
+				if (k % 3 == 0 && !plain.circles.empty()) {
+					// Near a circle's rim.
+					x = plain.circles[0] + x * 1e-3f;
+					z = plain.circles[1] + z * 1e-3f;
+				}
+				ASSERT_EQ(s->is_excluded(x, z), plain.excluded(x, z)) << "seed " << seed << " scene " << scene << ": " << x << ", " << z;
+				ASSERT_TRUE(testenv::same_or_both_nan(s->biome_weight(x, z), plain.biome(x, z))) << "seed " << seed << " scene " << scene << ": " << x << ", " << z;
+			}
+		}
+	}
+}
+
+TEST(VegPrimitivesWide, PlacementBiomeTestKeepsANaNWeightAtAnInfiniteDistance) {
+	// Candidates whose squared distance to a NaN ring overflows have a NaN weight, which no
+	// draw exceeds: every candidate passes the biome test, as biome_weight says.
+	godot::Ref<godot::VegScatter> s;
+	s.instantiate();
+	s->set_bounds(1e20f, 2e20f, 0.0f, 1.0f);
+	s->set_biome(0.0f, 0.0f, 0.0f, NaN);
+	ASSERT_TRUE(std::isnan(s->biome_weight(1.5e20f, 0.5f)));
+	EXPECT_EQ(s->place(3, 10, 0.0f, 50.0f, 0.0f, 1.0f, 1.0f, 1).size(), 40);
 }
