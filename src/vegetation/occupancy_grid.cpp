@@ -323,8 +323,8 @@ inline bool OccupancyGrid::band_range(int p_band, float p_x, float p_z, float p_
 	const uint64_t cols = uint64_t(g.kx1 - g.kx0) + 1;
 	const uint64_t rows = uint64_t(g.kz1 - g.kz0) + 1;
 	g.many = !(cols <= CELL_VISITS && rows <= CELL_VISITS && cols * rows <= CELL_VISITS);
-	g.scan = cols > (uint64_t(1) << 31) || rows > (uint64_t(1) << 31) || cols * rows * 2 > filed;
 	if (!g.many) {
+		g.scan = false;
 		return true;
 	}
 	// Many cells: keys do not decrease with the coordinate, so every spot of
@@ -333,7 +333,13 @@ inline bool OccupancyGrid::band_range(int p_band, float p_x, float p_z, float p_
 	g.kx1 = std::min(g.kx1, axis_key(band.x1, p_band));
 	g.kz0 = std::max(g.kz0, axis_key(band.z0, p_band));
 	g.kz1 = std::min(g.kz1, axis_key(band.z1, p_band));
-	return g.kx0 <= g.kx1 && g.kz0 <= g.kz1;
+	if (g.kx0 > g.kx1 || g.kz0 > g.kz1) {
+		return false;
+	}
+	const uint64_t cut_cols = uint64_t(g.kx1 - g.kx0) + 1;
+	const uint64_t cut_rows = uint64_t(g.kz1 - g.kz0) + 1;
+	g.scan = cut_cols > (uint64_t(1) << 31) || cut_rows > (uint64_t(1) << 31) || cut_cols * cut_rows * 2 > filed;
+	return true;
 }
 
 inline bool OccupancyGrid::band_blocks(int p_band, const BandRange &p_range, float p_x, float p_z, float p_r, float p_sure, const int64_t p_block[4], int p_part) const {
@@ -350,6 +356,36 @@ inline bool OccupancyGrid::band_blocks(int p_band, const BandRange &p_range, flo
 		}
 	}
 	if (!(p_part & OTHER_CELLS)) {
+		return false;
+	}
+	if (p_range.many) {
+		// Many cells: columns and rows outwards from the point's, so that a
+		// blocking spot is met soon.
+		const int64_t cx = std::min(std::max(p_range.own_x, p_range.kx0), p_range.kx1);
+		const int64_t cz = std::min(std::max(p_range.own_z, p_range.kz0), p_range.kz1);
+		for (int64_t dx = 0; cx - dx >= p_range.kx0 || cx + dx <= p_range.kx1; dx++) {
+			for (int side_x = 0; side_x < 2; side_x++) {
+				const int64_t kx = side_x == 0 ? cx - dx : cx + dx;
+				if ((side_x == 1 && dx == 0) || kx < p_range.kx0 || kx > p_range.kx1) {
+					continue;
+				}
+				for (int64_t dz = 0; cz - dz >= p_range.kz0 || cz + dz <= p_range.kz1; dz++) {
+					for (int side_z = 0; side_z < 2; side_z++) {
+						const int64_t kz = side_z == 0 ? cz - dz : cz + dz;
+						if ((side_z == 1 && dz == 0) || kz < p_range.kz0 || kz > p_range.kz1 || (own_in && kx == p_range.own_x && kz == p_range.own_z)) {
+							continue;
+						}
+						for (uint32_t s = buckets[bucket_of(p_band, kx, kz)]; s != NONE;) {
+							const Spot &sp = spot_at(s);
+							if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
+								return true;
+							}
+							s = sp.next;
+						}
+					}
+				}
+			}
+		}
 		return false;
 	}
 	for (int64_t kx = p_range.kx0; kx <= p_range.kx1; kx++) {
@@ -432,10 +468,8 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 			const int b = word * 64 + lowest_bit(left);
 			const BandRange &range = ranges[b];
 			if (range.scan) {
-				// More cells in reach than spots (before the band's box cut
-				// them): testing every spot is cheaper, answers for all bands
-				// at once, and in insertion order finds a blocking spot soon
-				// when the plants around are many.
+				// More cells to look at than spots: testing every spot is
+				// cheaper, and answers for all bands at once.
 				return !scan_all_blocks(p_x, p_z, p_r, block);
 			}
 			if (band_blocks(b, range, p_x, p_z, p_r, sure, block, OTHER_CELLS)) {
