@@ -4,7 +4,7 @@
 // The spacing test is defined on square cells of 8 m: a query looks at the
 // cells within its reach k of the query cell and at every spot in them. How
 // the spots are found is this grid's own affair, chosen so that the work of a
-// query stays bounded whatever the inputs:
+// query stays small for every input but one kind (see below):
 //
 // - Spots are kept once, in insertion order, in fixed chunks (16 bytes each).
 // - For the search they are filed by radius band: a spot of radius |r| in
@@ -18,11 +18,18 @@
 //
 // A query works out, per band in use, how far any of its spots can block
 // (the larger of its radius and the query's, from the band's smallest and
-// largest radius) and looks only at the cells within that reach and within
-// the query's block of 8 m cells and the box of the band's spots, bands with
-// few such cells first. Every spot it looks at is tested with the
-// exact rule and its 8 m cell checked against the block, so the answer is
-// the plain rule's whatever the filing.
+// largest radius) and looks only at the cells within that reach, within the
+// query's block of 8 m cells and, when they are many, within the box of the
+// band's spots. Bands with few such cells come first (a large query among
+// small plants is mostly blocked by a large plant); a band with many is
+// walked from the point's cell outwards, or, when its cells outnumber half
+// the spots, every spot is tested instead. Every spot it looks at is tested
+// with the exact rule and its 8 m cell checked against the block, so the
+// answer is the plain rule's whatever the filing. What stays unbounded is a
+// query that nothing blocks although many small plants stand within its
+// reach (one in a forest clearing wider than its radius): it looks at every
+// cell of its reach inside the forest's box, or at every spot. A query also
+// goes over every band in use (at most 128).
 //
 // Cells are enumerated in the order in which they received their first spot
 // (worked out when asked); the ground map darkens spots in that order.
