@@ -444,11 +444,10 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 	// spares the bands with many (a large query among small plants is
 	// mostly blocked by the large plants placed before it).
 	uint64_t many[2] = { 0, 0 };
-	BandRange ranges[BAND_COUNT];
+	BandRange range;
 	for (int word = 0; word < 2; word++) {
 		for (uint64_t used = bands_used[word]; used != 0; used &= used - 1) {
 			const int b = word * 64 + lowest_bit(used);
-			BandRange &range = ranges[b];
 			if (!band_range(b, p_x, p_z, p_r, bounds, range)) {
 				continue;
 			}
@@ -466,7 +465,7 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 	for (int word = 0; word < 2; word++) {
 		for (uint64_t left = many[word]; left != 0; left &= left - 1) {
 			const int b = word * 64 + lowest_bit(left);
-			const BandRange &range = ranges[b];
+			band_range(b, p_x, p_z, p_r, bounds, range);
 			if (range.scan) {
 				// More cells to look at than spots: testing every spot is
 				// cheaper, and answers for all bands at once.
