@@ -28,7 +28,7 @@ void BM_CarTick(benchmark::State &state) {
 		car->_physics_process(1.0 / 60.0);
 		// The records the body and wheels keep would grow without a physics step.
 		car->_host_clear_recorded_calls();
-		for (const CarBody::WheelRef &w : car->wheels) {
+		for (const CarBody::WheelRef &w : VehicleTestAccess::wheels(car)) {
 			w.wheel->_host_clear_recorded_calls();
 		}
 	}
@@ -47,7 +47,7 @@ void BM_CarPhysicsFrame(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations());
 	// The car should still be on its wheels on the square at the end, not falling beside it.
 	int contacts = 0;
-	for (const CarBody::WheelRef &w : car->wheels) {
+	for (const CarBody::WheelRef &w : VehicleTestAccess::wheels(car)) {
 		contacts += w.wheel->is_in_contact() ? 1 : 0;
 	}
 	state.counters["wheels_on_ground"] = contacts;

@@ -3,7 +3,7 @@
 //   Default:    radius 55, cell 1.4 (6561 cells, about 1913 blades), no scatter.
 //   Scatter:    the same with a scatter of 8 exclusions and biome 1 on a ring around the carpet.
 //   Wide:       radius 80, cell 0.8 (40401 cells, about 7700 blades), no scatter.
-//   *Portable:  the same with the AVX2 paths switched off (the code other processors run).
+//   *Sse2, *Scalar: the same with the kernels kept at that width (the code other processors run).
 //
 // The centre alternates between two points 4 m apart, as when the camera moves.
 #include "host_env.hpp"
@@ -25,9 +25,9 @@ using namespace godot;
 
 namespace {
 
-void run(benchmark::State &p_state, float p_radius, float p_cell, bool p_scatter, bool p_portable = false) {
+void run(benchmark::State &p_state, float p_radius, float p_cell, bool p_scatter, veg::Width p_width = veg::Width::AVX2) {
 	testenv::load_library();
-	veg::allow_avx2(!p_portable);
+	veg::limit_width(p_width);
 	GrassField *field = memnew(GrassField);
 	field->set_radius(p_radius);
 	field->set_cell(p_cell);
@@ -61,7 +61,7 @@ void run(benchmark::State &p_state, float p_radius, float p_cell, bool p_scatter
 	p_state.counters["cells"] = double(cells);
 	p_state.counters["blades"] = n ? double(placed) / double(n) : 0.0;
 	memdelete(field);
-	veg::allow_avx2(true);
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void BM_GrassRebuildDefault(benchmark::State &p_state) {
@@ -76,12 +76,20 @@ void BM_GrassRebuildWide(benchmark::State &p_state) {
 	run(p_state, 80.0f, 0.8f, false);
 }
 
-void BM_GrassRebuildDefaultPortable(benchmark::State &p_state) {
-	run(p_state, 55.0f, 1.4f, false, true);
+void BM_GrassRebuildDefaultSse2(benchmark::State &p_state) {
+	run(p_state, 55.0f, 1.4f, false, veg::Width::SSE2);
 }
 
-void BM_GrassRebuildWidePortable(benchmark::State &p_state) {
-	run(p_state, 80.0f, 0.8f, false, true);
+void BM_GrassRebuildWideSse2(benchmark::State &p_state) {
+	run(p_state, 80.0f, 0.8f, false, veg::Width::SSE2);
+}
+
+void BM_GrassRebuildDefaultScalar(benchmark::State &p_state) {
+	run(p_state, 55.0f, 1.4f, false, veg::Width::SCALAR);
+}
+
+void BM_GrassRebuildWideScalar(benchmark::State &p_state) {
+	run(p_state, 80.0f, 0.8f, false, veg::Width::SCALAR);
 }
 
 } // namespace
@@ -89,5 +97,7 @@ void BM_GrassRebuildWidePortable(benchmark::State &p_state) {
 BENCHMARK(BM_GrassRebuildDefault)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GrassRebuildDefaultScatter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GrassRebuildWide)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GrassRebuildDefaultPortable)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GrassRebuildWidePortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrassRebuildDefaultSse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrassRebuildWideSse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrassRebuildDefaultScalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrassRebuildWideScalar)->Unit(benchmark::kMicrosecond);

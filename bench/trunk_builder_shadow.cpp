@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,9 +40,9 @@ PackedFloat32Array forest(int p_count, float p_half) {
 	return pts;
 }
 
-// p_portable switches the vector paths off for the run.
-void run_builder_buffers(benchmark::State &state, bool p_portable) {
-	veg::allow_avx2(!p_portable);
+// p_width keeps the kernels at that width for the run.
+void run_builder_buffers(benchmark::State &state, veg::Width p_width) {
+	veg::limit_width(p_width);
 	const int count = 100000;
 	const PackedFloat32Array pts = forest(count, 1024.0f);
 	const Transform3D part(Basis(Vector3(0, 0, 1), 0.1f), Vector3(0, 0.5f, 0));
@@ -50,18 +52,23 @@ void run_builder_buffers(benchmark::State &state, bool p_portable) {
 	}
 	state.SetItemsProcessed(state.iterations() * count);
 	state.SetLabel(std::to_string(count) + " plants");
-	veg::allow_avx2(true);
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void BM_VegBuilderBuffers(benchmark::State &state) {
-	run_builder_buffers(state, false);
+	run_builder_buffers(state, veg::Width::AVX2);
 }
 BENCHMARK(BM_VegBuilderBuffers)->Unit(benchmark::kMillisecond);
 
-void BM_VegBuilderBuffersPortable(benchmark::State &state) {
-	run_builder_buffers(state, true);
+void BM_VegBuilderBuffersSse2(benchmark::State &state) {
+	run_builder_buffers(state, veg::Width::SSE2);
 }
-BENCHMARK(BM_VegBuilderBuffersPortable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VegBuilderBuffersSse2)->Unit(benchmark::kMillisecond);
+
+void BM_VegBuilderBuffersScalar(benchmark::State &state) {
+	run_builder_buffers(state, veg::Width::SCALAR);
+}
+BENCHMARK(BM_VegBuilderBuffersScalar)->Unit(benchmark::kMillisecond);
 
 Ref<CanopyShadow> shadow_grid() {
 	Ref<CanopyShadow> s;
@@ -136,6 +143,28 @@ void BM_TrunkFieldUpdateUnchanged(benchmark::State &state) {
 	state.SetLabel(std::to_string(in) + " in reach, 10000 chunks");
 }
 BENCHMARK(BM_TrunkFieldUpdateUnchanged);
+
+// The yardstick for the row above: a plain loop over the chunks with update's reach test and
+// nothing else.
+void BM_TrunkChunksPlainScan(benchmark::State &state) {
+	testenv::load_library();
+	TrunkForest forest;
+	const Vector3 center(500.0f, 0.0f, 500.0f);
+	const float r2 = 60.0f * 60.0f;
+	const std::vector<TrunkChunk> &chunks = forest.tf->get_chunks();
+	for (auto _ : state) {
+		int32_t count = 0;
+		for (const TrunkChunk &chunk : chunks) {
+			const float dx = std::max(std::abs(center.x - chunk.center_x) - chunk.half_size, 0.0f);
+			const float dz = std::max(std::abs(center.z - chunk.center_z) - chunk.half_size, 0.0f);
+			count += int32_t(r2 > dx * dx + dz * dz);
+		}
+		benchmark::DoNotOptimize(count);
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+	state.SetLabel("10000 chunks");
+}
+BENCHMARK(BM_TrunkChunksPlainScan);
 
 // The centre alternates between two points 20 m apart: every call frees the chunks left behind
 // and builds the ones that came into reach.

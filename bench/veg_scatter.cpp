@@ -2,7 +2,7 @@
 //
 //   place:      a fresh scatter over the default 4000 m square with 8 exclusions,
 //               clumps on; reported per attempt (accepted or rejected). The
-//               _portable variant runs with the vector paths off.
+//               _sse2 and _scalar variants keep the kernels at that width.
 //   render_map: 1024 x 1024 pixels over the default area with 10,000 plants in
 //               the grid and 50 shapes; reported per pixel.
 //   place_far, place_wide, place_full: placements the grid must keep as cheap
@@ -77,10 +77,15 @@ int64_t attempts_of(const PackedFloat32Array &p_plants, int32_t p_count, bool p_
 	return attempts;
 }
 
+// The label's prefix for a width below AVX2.
+std::string width_label(veg::Width p_width) {
+	return p_width == veg::Width::AVX2 ? std::string() : std::string(p_width == veg::Width::SSE2 ? "sse2, " : "scalar, ");
+}
+
 // Argument 0: plants wanted; argument 1: 1 for biome 1 on a ring across the map.
-// p_portable switches the vector paths off for the run.
-void run_place_forest(benchmark::State &state, bool p_portable) {
-	veg::allow_avx2(!p_portable);
+// p_width keeps the kernels at that width for the run.
+void run_place_forest(benchmark::State &state, veg::Width p_width) {
+	veg::limit_width(p_width);
 	const int32_t count = int32_t(state.range(0));
 	const bool biome = state.range(1) == 1;
 	int64_t attempts = 0;
@@ -106,19 +111,24 @@ void run_place_forest(benchmark::State &state, bool p_portable) {
 	state.counters["plants"] = double(placed);
 	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
-	state.SetLabel(std::string(p_portable ? "portable, " : "") + std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
-	veg::allow_avx2(true);
+	state.SetLabel(width_label(p_width) + std::to_string(count) + " plants wanted" + (biome ? ", biome 1" : "") + ", " + std::to_string(attempts) + " attempts");
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void place_forest(benchmark::State &state) {
-	run_place_forest(state, false);
+	run_place_forest(state, veg::Width::AVX2);
 }
 BENCHMARK(place_forest)->Args({ 2000, 0 })->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
 
-void place_forest_portable(benchmark::State &state) {
-	run_place_forest(state, true);
+void place_forest_sse2(benchmark::State &state) {
+	run_place_forest(state, veg::Width::SSE2);
 }
-BENCHMARK(place_forest_portable)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
+BENCHMARK(place_forest_sse2)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
+
+void place_forest_scalar(benchmark::State &state) {
+	run_place_forest(state, veg::Width::SCALAR);
+}
+BENCHMARK(place_forest_scalar)->Args({ 10000, 0 })->Args({ 20000, 1 })->Args({ 40000, 0 })->Unit(benchmark::kMillisecond);
 
 // place_around: 2,000 plants wanted in a 40 m disc clear of the forest scatter's exclusions,
 // after a first place call filled the area; reported per attempt (30 per plant wanted, the
@@ -325,9 +335,9 @@ PackedFloat32Array fifty_shapes() {
 }
 
 // Argument 0: the default biome ring (far away); 1: a ring across the map.
-// p_portable switches the vector paths off for the run.
-void run_render_forest_map(benchmark::State &state, bool p_portable) {
-	veg::allow_avx2(!p_portable);
+// p_width keeps the kernels at that width for the run.
+void run_render_forest_map(benchmark::State &state, veg::Width p_width) {
+	veg::limit_width(p_width);
 	Ref<VegScatter> s = forest_scatter();
 	if (state.range(0) == 1) {
 		s->set_biome(300.0f, -200.0f, 600.0f, 1100.0f);
@@ -345,18 +355,23 @@ void run_render_forest_map(benchmark::State &state, bool p_portable) {
 	}
 	state.counters["per_pixel"] = benchmark::Counter(double(side) * double(side), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 	state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
-	state.SetLabel(std::string(p_portable ? "portable, " : "") + (state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
-	veg::allow_avx2(true);
+	state.SetLabel(width_label(p_width) + (state.range(0) == 1 ? "ring across the map, " : "default ring, ") + std::to_string(side * side) + " pixels");
+	veg::limit_width(veg::Width::AVX2);
 }
 
 void render_forest_map(benchmark::State &state) {
-	run_render_forest_map(state, false);
+	run_render_forest_map(state, veg::Width::AVX2);
 }
 BENCHMARK(render_forest_map)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void render_forest_map_portable(benchmark::State &state) {
-	run_render_forest_map(state, true);
+void render_forest_map_sse2(benchmark::State &state) {
+	run_render_forest_map(state, veg::Width::SSE2);
 }
-BENCHMARK(render_forest_map_portable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(render_forest_map_sse2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void render_forest_map_scalar(benchmark::State &state) {
+	run_render_forest_map(state, veg::Width::SCALAR);
+}
+BENCHMARK(render_forest_map_scalar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

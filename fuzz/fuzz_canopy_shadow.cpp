@@ -5,10 +5,22 @@
 #include <godot_cpp/classes/ref.hpp>
 #include <godot_cpp/classes/ref_counted.hpp>
 #include <godot_cpp/core/class_db.hpp>
+#include <godot_cpp/variant/packed_byte_array.hpp>
+#include <host/error_channel.hpp>
 
 #include <cstdlib>
 
 using namespace godot;
+
+namespace {
+
+// The grid as an unblurred image, or nothing while there is no usable grid.
+PackedByteArray image_bytes(const Ref<RefCounted> &p_shadow) {
+	Ref<Image> img = p_shadow->call("image", 0);
+	return img.is_valid() ? img->get_data() : PackedByteArray();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz::begin_input();
@@ -28,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 				const int32_t pw = in.integer(64);
 				const int32_t ph = in.integer(64);
 				const Vector3 sun = in.vector3(2.0f);
+				const PackedByteArray before = image_bytes(shadow);
+				const size_t errors = host::ErrorChannel::messages().size();
 				shadow->call("setup", x0, z0, x1, z1, pw, ph, sun);
+				// A refused setup keeps the grid it had.
+				if (host::ErrorChannel::messages().size() != errors && image_bytes(shadow) != before) {
+					abort();
+				}
 				break;
 			}
 			case 1: {

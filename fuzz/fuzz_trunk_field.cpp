@@ -32,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 					const Vector3 size = in.vector3(5.0f);
 					const Transform3D xform = in.transform(10.0f);
 					const float chunk = in.real(100.0f);
+					const int live = ps->_host_live_rid_count();
 					field->call("add", pts, size, xform, chunk);
+					// Without a complete placement nothing is added, not even a box shape.
+					if (pts.size() < 4 && ps->_host_live_rid_count() != live) {
+						abort();
+					}
 					break;
 				}
 				case 1: {

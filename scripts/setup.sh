@@ -11,6 +11,8 @@ command -v nm >/dev/null 2>&1 || need+=(binutils)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 dpkg -s pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+# The cross-check tests run small scenes in a headless Godot 3.2 (they skip without it).
+command -v godot3-server >/dev/null 2>&1 || need+=(godot3-server)
 
 if [ ${#need[@]} -gt 0 ]; then
 	echo "setup: installing ${need[*]}"

@@ -1,7 +1,7 @@
 // AVX2 kernels of VegBuilder.buffers, eight placements at a time.
 //
-// Every lane does the single-precision operations of the portable loops in veg_builder.cpp, in
-// the same order and with the same operands, so the results are the same bits. Only
+// The arithmetic is chunk_index and plant_row, the same as the scalar loops in veg_builder.cpp;
+// this file only moves eight placements' fields in and out of vectors. Only
 // veg_builder.cpp includes this file, and only where BRINDORF2_HAVE_AVX2_PATHS is set.
 
 #pragma once
@@ -15,6 +15,9 @@
 #include <immintrin.h>
 
 #include <cstdint>
+
+#include "vegetation/chunk_grid.hpp"
+#include "vegetation/plant_basis.hpp"
 
 namespace godot {
 namespace veg {
@@ -38,14 +41,6 @@ BRINDORF2_TARGET_AVX2 inline void load_groups(const float *p_groups, __m256 &r_x
 	r_s = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(t1, t3, 0xEE), order);
 }
 
-// floor(p_num / p_den) as a 32-bit index per lane; r_ok lanes are all ones where the quotient
-// is a number whose floor lies inside the 32-bit range (the other lanes' indices are garbage).
-BRINDORF2_TARGET_AVX2 inline __m256i chunk_index8(__m256 p_num, __m256 p_den, __m256 &r_ok) {
-	const __m256 q = _mm256_round_ps(_mm256_div_ps(p_num, p_den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-	r_ok = _mm256_and_ps(_mm256_cmp_ps(q, _mm256_set1_ps(-2147483648.0f), _CMP_GE_OQ), _mm256_cmp_ps(q, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ));
-	return _mm256_cvttps_epi32(q);
-}
-
 // Chunk indices of p_count groups (a multiple of 8): r_kx and r_kz get the indices, r_ok 1 where
 // both exist and 0 where the placement has no chunk.
 BRINDORF2_TARGET_AVX2 inline void chunk_indices(const float *p_pts, int64_t p_count, float p_chunk, int32_t *r_kx, int32_t *r_kz, uint8_t *r_ok) {
@@ -53,10 +48,12 @@ BRINDORF2_TARGET_AVX2 inline void chunk_indices(const float *p_pts, int64_t p_co
 	for (int64_t g = 0; g < p_count; g += 8) {
 		__m256 x, z, a, s;
 		load_groups(p_pts + 4 * g, x, z, a, s);
-		__m256 ok_x, ok_z;
-		_mm256_storeu_si256((__m256i *)(r_kx + g), chunk_index8(x, chunk, ok_x));
-		_mm256_storeu_si256((__m256i *)(r_kz + g), chunk_index8(z, chunk, ok_z));
-		const int bits = _mm256_movemask_ps(_mm256_and_ps(ok_x, ok_z));
+		I8 kx, kz;
+		const M8 ok_x = chunk_index(F8{ x }, F8{ chunk }, kx);
+		const M8 ok_z = chunk_index(F8{ z }, F8{ chunk }, kz);
+		store(r_kx + g, kx);
+		store(r_kz + g, kz);
+		const int bits = mask_bits(ok_x & ok_z);
 		for (int i = 0; i < 8; i++) {
 			r_ok[g + i] = (uint8_t)((bits >> i) & 1);
 		}
@@ -78,62 +75,25 @@ BRINDORF2_TARGET_AVX2 inline void transpose4x8(__m256 p_a, __m256 p_b, __m256 p_
 
 // The rows of p_count placements (a multiple of 8), written at r_cursor[slot] (which then moves
 // on by a row); placements whose slot is negative are skipped. p_cos and p_sin hold the cosine
-// and sine of each placement's angle.
-//
-// Per lane this is Basis::set_axis_angle about +Y, Basis::scale by (s, s, s) and
-// Transform3D::operator* with the part, with the axis' products folded where the folded form is
-// the same bits: 0 * 0, 0 * 1 and 1 * 1 are exact, and c * 1 and 1 * s return c and s (also a
-// quiet NaN: the library's sine and cosine never return a signalling one). Every other
-// operation is kept, the zero sums and products too, so signed zeros and NaNs come out as in
-// the portable code.
+// and sine of each placement's angle. Each lane works out plant_row.
 BRINDORF2_TARGET_AVX2 inline void rows(const float *p_pts, const float *p_cos, const float *p_sin, const int32_t *p_slot, int64_t p_count, const Transform3D &p_part, float p_y, float **r_cursor) {
-	const __m256 zero = _mm256_set1_ps(0.0f);
-	const __m256 one = _mm256_set1_ps(1.0f);
-	const __m256 y = _mm256_set1_ps(p_y);
-	__m256 part[3][3];
+	const F8 y = F8::splat(p_y);
+	F8 part[3][3];
 	for (int k = 0; k < 3; k++) {
 		for (int j = 0; j < 3; j++) {
-			part[k][j] = _mm256_set1_ps(p_part.basis.rows[k][j]);
+			part[k][j] = F8::splat(p_part.basis.rows[k][j]);
 		}
 	}
-	const __m256 po_x = _mm256_set1_ps(p_part.origin.x);
-	const __m256 po_y = _mm256_set1_ps(p_part.origin.y);
-	const __m256 po_z = _mm256_set1_ps(p_part.origin.z);
+	const F8 part_origin[3] = { F8::splat(p_part.origin.x), F8::splat(p_part.origin.y), F8::splat(p_part.origin.z) };
 
 	for (int64_t g = 0; g < p_count; g += 8) {
 		__m256 x, z, a, s;
 		load_groups(p_pts + 4 * g, x, z, a, s);
-		const __m256 c = _mm256_loadu_ps(p_cos + g);
-		const __m256 sn = _mm256_loadu_ps(p_sin + g);
-
-		// Axis (0, 1, 0): squares (0, 1, 0), pair products x*y = 0, x*z = 0, y*z = 0.
-		const __m256 r00 = _mm256_add_ps(zero, c); // 0 + c * (1 - 0)
-		const __m256 r11 = _mm256_add_ps(one, _mm256_mul_ps(c, zero)); // 1 + c * (1 - 1)
-		const __m256 t = _mm256_sub_ps(one, c);
-		const __m256 zt = _mm256_mul_ps(zero, t); // (x*y) * t, (x*z) * t and (y*z) * t
-		const __m256 zs = _mm256_mul_ps(zero, sn); // z * s and x * s
-		const __m256 r01 = _mm256_sub_ps(zt, zs);
-		const __m256 r10 = _mm256_add_ps(zt, zs);
-		const __m256 r02 = _mm256_add_ps(zt, sn); // y * s = s
-		const __m256 r20 = _mm256_sub_ps(zt, sn);
-		// rows[1][2] = r01, rows[2][1] = r10 and rows[2][2] = r00 by the same operations.
-
-		// Each row scaled by s.
-		const __m256 b[3][3] = {
-			{ _mm256_mul_ps(r00, s), _mm256_mul_ps(r01, s), _mm256_mul_ps(r02, s) },
-			{ _mm256_mul_ps(r10, s), _mm256_mul_ps(r11, s), _mm256_mul_ps(r01, s) },
-			{ _mm256_mul_ps(r20, s), _mm256_mul_ps(r10, s), _mm256_mul_ps(r00, s) },
-		};
-		const __m256 origin[3] = { x, y, z };
-
-		// out[i * 4 + j] = (P[0][j] * B[i][0] + P[1][j] * B[i][1]) + P[2][j] * B[i][2];
-		// out[i * 4 + 3] = ((B[i][0] * p.x + B[i][1] * p.y) + B[i][2] * p.z) + origin[i].
+		F8 row[12];
+		plant_row(F8{ x }, y, F8{ z }, F8{ s }, F8::load(p_cos + g), F8::load(p_sin + g), part, part_origin, row);
 		__m256 out[12];
-		for (int i = 0; i < 3; i++) {
-			for (int j = 0; j < 3; j++) {
-				out[i * 4 + j] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(part[0][j], b[i][0]), _mm256_mul_ps(part[1][j], b[i][1])), _mm256_mul_ps(part[2][j], b[i][2]));
-			}
-			out[i * 4 + 3] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b[i][0], po_x), _mm256_mul_ps(b[i][1], po_y)), _mm256_mul_ps(b[i][2], po_z)), origin[i]);
+		for (int k = 0; k < 12; k++) {
+			out[k] = row[k].v;
 		}
 
 		__m256 row0[4], row1[4], row2[4];

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "vegetation/wide.hpp"
+
 using namespace godot;
 
 namespace {
@@ -98,21 +100,6 @@ void blur_pass(float *p_cells, int32_t p_w, int32_t p_h, float *p_saved_row, flo
 	}
 }
 
-// A shadow value as a byte: below 0 (and NaN, no shadow) gives 0, above 1 gives 255, and
-// [0, 1] is scaled by 255 and truncated. The two clamps are bit masks from comparisons, not
-// branches or selects, so the loops over the grid vectorise.
-uint8_t to_byte(float p_value) {
-	uint32_t b;
-	std::memcpy(&b, &p_value, sizeof(b));
-	b &= 0u - (uint32_t)(p_value > 0.0f); // NaN, -0 and below 0 become +0
-	float v;
-	std::memcpy(&v, &b, sizeof(v));
-	const uint32_t below_one = 0u - (uint32_t)(v < 1.0f);
-	b = (b & below_one) | (0x3F800000u & ~below_one); // above 1 becomes 1
-	std::memcpy(&v, &b, sizeof(v));
-	return (uint8_t)(int32_t)(v * 255.0f);
-}
-
 } // namespace
 
 void CanopyShadow::_bind_methods() {
@@ -122,13 +109,7 @@ void CanopyShadow::_bind_methods() {
 }
 
 void CanopyShadow::setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t p_w, int32_t p_h, const Vector3 &p_sun_dir) {
-	// A refused setup leaves an empty grid rather than the old densities, so later calls cannot
-	// silently draw into a rectangle the caller meant to replace.
-	w = 0;
-	h = 0;
-	grid.clear();
-	grid.shrink_to_fit();
-
+	// Every check comes before the first change: a refused setup keeps the grid it had.
 	ERR_FAIL_COND_MSG(p_w < 0 || p_h < 0, "CanopyShadow.setup: the grid size must not be negative.");
 	ERR_FAIL_COND_MSG(p_w > MAX_SIDE || p_h > MAX_SIDE, String("CanopyShadow.setup: the grid is larger than ") + itos(MAX_SIDE) + " x " + itos(MAX_SIDE) + " cells.");
 	const float span_x = p_x1 - p_x0;
@@ -139,6 +120,9 @@ void CanopyShadow::setup(float p_x0, float p_z0, float p_x1, float p_z1, int32_t
 	// A side of zero cells leaves that cell size infinite; it is never used to address a cell.
 	ERR_FAIL_COND_MSG((p_w > 0 && !(cx > 0.0f)) || (p_h > 0 && !(cz > 0.0f)), "CanopyShadow.setup: the cells are too small to be represented.");
 
+	// The old densities go first, storage included, so a smaller grid does not keep a larger one's.
+	grid.clear();
+	grid.shrink_to_fit();
 	x0 = p_x0;
 	z0 = p_z0;
 	w = p_w;
@@ -238,7 +222,7 @@ Ref<Image> CanopyShadow::image(int32_t p_blur) const {
 		src = work.data();
 	}
 	for (size_t n = 0; n < cells; n++) {
-		out[n] = to_byte(src[n]);
+		out[n] = veg::unit_byte(src[n]); // no shadow (and NaN) 0, full shadow 255
 	}
 	return Image::create_from_data(w, h, false, Image::FORMAT_L8, bytes);
 }

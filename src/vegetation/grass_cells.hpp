@@ -11,13 +11,6 @@
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
-// The baseline vector unit of x86-64 (and of x86 builds that ask for it).
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define BRINDORF2_HAVE_SSE2_PATHS 1
-#else
-#define BRINDORF2_HAVE_SSE2_PATHS 0
-#endif
-
 namespace godot {
 namespace veg {
 
@@ -39,9 +32,23 @@ enum GrassStream : uint32_t {
 // hash2i of a cell in stream p_offset, from the cell's sum for offset 0:
 // the hash is linear in its seed before mixing, so the stream of offset n
 // adds n times the seed multiplier to the sum.
-inline float grass_stream(uint32_t p_sum, uint32_t p_offset) {
-	return hash_finish(p_sum + p_offset * HASH_MUL_SEED);
+template <class F>
+BRINDORF2_WIDE F grass_stream(IntOf<F> p_sum, uint32_t p_offset) {
+	return hash_finish<F>(p_sum + IntOf<F>::splat(p_offset * HASH_MUL_SEED));
 }
+
+inline float grass_stream(uint32_t p_sum, uint32_t p_offset) {
+	return grass_stream<F1>(I1{ p_sum }, p_offset).v;
+}
+
+// The density test's constants: the patch noise n = 0.75 coarse + 0.25 fine
+// (the fine octave at four times the frequency) gives the cover
+// clamp01((n - 0.25) * 1.8).
+constexpr float GRASS_COARSE_SHARE = 0.75f;
+constexpr float GRASS_FINE_SHARE = 0.25f;
+constexpr float GRASS_FINE_FREQUENCY = 4.0f;
+constexpr float GRASS_COVER_OFFSET = 0.25f;
+constexpr float GRASS_COVER_GAIN = 1.8f;
 
 // What the tests of one rebuild share.
 struct GrassCellParams {
@@ -54,6 +61,44 @@ struct GrassCellParams {
 	uint32_t seed = 0;
 };
 
+// A cell's candidate position, (i + random) * cell and (k + random) * cell
+// for its row i and column k, and whether it lies inside the disc (a NaN
+// distance is not "greater", so it passes).
+template <class F>
+BRINDORF2_WIDE MaskOf<F> grass_cell_position(const GrassCellParams &p_params, IntOf<F> p_sum, F p_i, F p_k, F &r_x, F &r_z) {
+	const F cell = F::splat(p_params.cell);
+	r_x = (p_i + grass_stream<F>(p_sum, GRASS_STREAM_X)) * cell;
+	r_z = (p_k + grass_stream<F>(p_sum, GRASS_STREAM_Z)) * cell;
+	const F dx = r_x - F::splat(p_params.center_x);
+	const F dz = r_z - F::splat(p_params.center_z);
+	return cmp_not_gt(dx * dx + dz * dz, F::splat(p_params.radius_sq));
+}
+
+// The patch noise and density test of cells at (p_x, p_z): where the cell
+// keeps a blade. p_coarse and p_fine give the two octaves from their noise
+// axes (hashed, or read from a lattice table: the same values). NaN noise
+// passes.
+template <class F, class Coarse, class Fine>
+BRINDORF2_WIDE MaskOf<F> grass_density(const GrassCellParams &p_params, IntOf<F> p_sum, F p_x, F p_z, const Coarse &p_coarse, const Fine &p_fine) {
+	const F xs = p_x / F::splat(p_params.patch_scale);
+	const F zs = p_z / F::splat(p_params.patch_scale);
+	const F frequency = F::splat(GRASS_FINE_FREQUENCY);
+	const F coarse = p_coarse(noise_axis(xs), noise_axis(zs));
+	const F fine = p_fine(noise_axis(frequency * xs), noise_axis(frequency * zs));
+	const F noise = F::splat(GRASS_COARSE_SHARE) * coarse + F::splat(GRASS_FINE_SHARE) * fine;
+	const F cover = clamp01((noise - F::splat(GRASS_COVER_OFFSET)) * F::splat(GRASS_COVER_GAIN));
+	return cmp_not_gt(grass_stream<F>(p_sum, GRASS_STREAM_DENSITY), cover * F::splat(p_params.density));
+}
+
+// A patch octave with its lattice points hashed where they are needed.
+struct HashedOctave {
+	uint32_t seed;
+	template <class F>
+	BRINDORF2_WIDE F operator()(const Axis<F> &p_x, const Axis<F> &p_z) const {
+		return value_noise_blend(p_x, p_z, seed);
+	}
+};
+
 class GrassCells {
 public:
 	// Longest run of cells one call takes.
@@ -62,19 +107,13 @@ public:
 	// past the cells of a run.
 	static constexpr int32_t OUT_SIZE = RUN + 8;
 
-	// The code that tests the cells: plain scalar code with lattice tables
-	// (every processor), the same with the noise four cells at a time on the
-	// baseline x86-64 vector unit, or eight cells at a time with AVX2.
-	enum Path {
-		PATH_SCALAR,
-		PATH_SSE2,
-		PATH_AVX2,
-	};
-
 private:
 	GrassCellParams params;
 	uint32_t seed_sum = 0;
-	Path path = PATH_SCALAR;
+	// The code that tests the cells: at width 1 with lattice tables, with the
+	// noise four cells at a time on the baseline x86-64 vector unit, or all of
+	// it eight cells at a time with AVX2.
+	Width width = Width::SCALAR;
 	LatticeTable coarse_lattice;
 	LatticeTable fine_lattice;
 
@@ -85,11 +124,10 @@ private:
 
 public:
 	// Prepares the tests for the grid of cells [p_ix0 - p_reach, p_ix0 + p_reach]
-	// x [p_iz0 - p_reach, p_iz0 + p_reach], on the fastest path the processor
-	// allows, or on the scalar one when p_scalar is true (tests compare them).
-	GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, bool p_scalar = false);
+	// x [p_iz0 - p_reach, p_iz0 + p_reach], at the widest width allowed.
+	GrassCells(const GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach);
 
-	Path get_path() const { return path; }
+	Width get_width() const { return width; }
 
 	// Tests cells (i, p_k0) to (i, p_k0 + p_count - 1) of the p_rows rows
 	// i = p_i to p_i + p_rows - 1 (p_rows * p_count at most RUN) and writes

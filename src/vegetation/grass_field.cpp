@@ -14,50 +14,10 @@
 #include <cmath>
 
 #include "vegetation/grass_cells.hpp"
+#include "vegetation/plant_basis.hpp"
 #include "vegetation/scatter_random.hpp"
 
 namespace godot {
-
-namespace {
-
-// 2*pi rounded to single precision (0x40C90FDB).
-constexpr float TAU_F = 6.2831855f;
-
-} // namespace
-
-namespace {
-
-// Basis(Vector3(0, 1, 0), yaw) * Basis(Vector3(1, 0, 0), tilt), row after
-// row, from the cosine and sine of a yaw in [0, 2*pi) (p_c, p_s) and of a
-// tilt in [-1/8, 1/8) (p_c2, p_s2). The engine's axis-angle and product
-// formulas are worked out for these two axes: every term they add is a
-// product with an exact 0 or 1, so what is left gives the same bits (zeros
-// included; cos of either angle is never 0, the tilt's is positive and
-// sin(yaw) is never -0), with a tenth of the operations.
-inline void blade_basis_from(float p_c, float p_s, float p_c2, float p_s2, float *r_m) {
-	const float yc = 0.0f + p_c;
-	const float ys = 0.0f + p_s;
-	const float yn = 0.0f - p_s;
-	const float xc = 0.0f + p_c2;
-	const float xs = 0.0f + p_s2;
-	const float xn = 0.0f - p_s2;
-	r_m[0] = yc;
-	r_m[1] = 0.0f + xs * ys;
-	r_m[2] = xc * ys;
-	r_m[3] = 0.0f;
-	r_m[4] = xc;
-	r_m[5] = xn;
-	r_m[6] = yn;
-	r_m[7] = 0.0f + xs * yc;
-	r_m[8] = xc * yc;
-}
-
-} // namespace
-
-// The blade's rotation (see blade_basis_from).
-void GrassField::blade_basis(float p_yaw, float p_tilt, float *r_m) {
-	blade_basis_from(Math::cos(p_yaw), Math::sin(p_yaw), Math::cos(p_tilt), Math::sin(p_tilt), r_m);
-}
 
 namespace {
 
@@ -135,7 +95,14 @@ void GrassField::rebuild(const Vector3 &p_center) {
 		return;
 	}
 
+	// The capacity is the node's MultiMesh, whoever made it: one assigned by a script is held to
+	// the cap of setup too, before any buffer of its size exists.
 	const int32_t capacity = multimesh->get_instance_count();
+	if (capacity > MAX_CAPACITY) {
+		ERR_PRINT("GrassField: the MultiMesh has more than 4194304 instances; the carpet stays empty.");
+		_rebuild_empty(multimesh, p_center);
+		return;
+	}
 	instance_buffer.resize(int64_t(capacity) * INSTANCE_FLOATS);
 
 	// The grid: the centre's cell and the reach R in cells, both in 32-bit
@@ -264,7 +231,7 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 			// vectorises: yaw, tilt, scale and the two custom values.
 			for (int32_t n = 0; n < accepted; n++) {
 				const uint32_t sum = run_sum[n];
-				run_yaw[n] = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * TAU_F;
+				run_yaw[n] = veg::grass_stream(sum, veg::GRASS_STREAM_YAW) * veg::TAU_F;
 				run_tilt[n] = (veg::grass_stream(sum, veg::GRASS_STREAM_TILT) - 0.5f) * 0.25f;
 				run_scale[n] = veg::grass_stream(sum, veg::GRASS_STREAM_SCALE) * scale_span + scale_min;
 				run_custom_0[n] = veg::grass_stream(sum, veg::GRASS_STREAM_CUSTOM_0);
@@ -286,7 +253,7 @@ int32_t GrassField::_fill(const Vector3 &p_center, int32_t p_ix0, int32_t p_iz0,
 			for (int32_t n = 0; n < accepted; n++, r += INSTANCE_FLOATS) {
 				const float s = run_scale[n];
 				float m[9];
-				blade_basis_from(run_cos_yaw[n], run_sin_yaw[n], run_cos_tilt[n], run_sin_tilt[n], m);
+				veg::blade_basis(run_cos_yaw[n], run_sin_yaw[n], run_cos_tilt[n], run_sin_tilt[n], m);
 				r[0] = m[0] * s;
 				r[1] = m[1] * s;
 				r[2] = m[2] * s;
@@ -360,6 +327,8 @@ int32_t GrassField::get_seed() const {
 }
 
 void GrassField::set_scale_range(float p_min, float p_max) {
+	// Refused as placement refuses it: non-finite bounds would give non-finite blades.
+	ERR_FAIL_COND_MSG(!is_finite(p_min) || !is_finite(p_max), "GrassField.set_scale_range: the scale range is not finite; the previous range is kept.");
 	scale_min = p_min;
 	scale_max = p_max;
 	built = false;

@@ -32,9 +32,6 @@ public:
 	// keeps a rebuild from walking billions of cells.
 	static constexpr int32_t MAX_GRID_REACH = 4096;
 
-	// Rotation part of a blade's transform, row after row (see grass_field.cpp).
-	static void blade_basis(float p_yaw, float p_tilt, float *r_m);
-
 private:
 	float radius = 55.0f;
 	float cell = 1.4f;

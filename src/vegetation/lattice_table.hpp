@@ -77,5 +77,28 @@ public:
 	}
 };
 
+// Where LatticeTable::sample would read its table: the lanes whose cell lies
+// inside p_table (an empty table has none: callers check empty() first), with
+// the offset of each cell's first corner in r_offset.
+template <class F>
+BRINDORF2_WIDE MaskOf<F> table_cells(const LatticeTable &p_table, const Axis<F> &p_x, const Axis<F> &p_z, IntOf<F> &r_offset) {
+	using I = IntOf<F>;
+	// Unsigned comparisons, as the scalar bounds test.
+	const I ci = p_x.index - I::splat(uint32_t(p_table.first_x()));
+	const I cj = p_z.index - I::splat(uint32_t(p_table.first_z()));
+	r_offset = cj * I::splat(p_table.cells_along_x() + 1u) + ci;
+	return cmp_le_unsigned(ci, I::splat(p_table.cells_along_x() - 1u)) & cmp_le_unsigned(cj, I::splat(p_table.cells_along_z() - 1u));
+}
+
+// LatticeTable::sample on the lanes of p_take, from the offsets that
+// table_cells gave; the other lanes read nothing and give 0.
+template <class F>
+BRINDORF2_WIDE F table_sample(const LatticeTable &p_table, IntOf<F> p_offset, MaskOf<F> p_take, const Axis<F> &p_x, const Axis<F> &p_z) {
+	const uint32_t row = p_table.cells_along_x() + 1u;
+	const float *v = p_table.data();
+	return blend_corners(gather(v, p_offset, p_take), gather(v + 1, p_offset, p_take), gather(v + row, p_offset, p_take),
+			gather(v + row + 1, p_offset, p_take), p_x.weight, p_z.weight);
+}
+
 } // namespace veg
 } // namespace godot

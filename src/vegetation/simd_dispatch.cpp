@@ -7,26 +7,28 @@ namespace veg {
 
 namespace {
 
-bool processor_has_avx2() {
+Width processor_width() {
 #if BRINDORF2_HAVE_AVX2_PATHS
 	__builtin_cpu_init();
-	return __builtin_cpu_supports("avx2");
-#else
-	return false;
+	if (__builtin_cpu_supports("avx2")) {
+		return Width::AVX2;
+	}
 #endif
+	return BRINDORF2_HAVE_SSE2_PATHS ? Width::SSE2 : Width::SCALAR;
 }
 
-std::atomic<bool> avx2_allowed{ true };
+std::atomic<int> width_limit{ int(Width::AVX2) };
 
 } // namespace
 
-bool use_avx2() {
-	static const bool has_avx2 = processor_has_avx2();
-	return has_avx2 && avx2_allowed.load(std::memory_order_relaxed);
+Width widest() {
+	static const Width processor = processor_width();
+	const int limit = width_limit.load(std::memory_order_relaxed);
+	return int(processor) < limit ? processor : Width(limit);
 }
 
-void allow_avx2(bool p_allow) {
-	avx2_allowed.store(p_allow, std::memory_order_relaxed);
+void limit_width(Width p_width) {
+	width_limit.store(int(p_width), std::memory_order_relaxed);
 }
 
 } // namespace veg

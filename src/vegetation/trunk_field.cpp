@@ -12,27 +12,10 @@
 #include <cstdint>
 #include <map>
 
+#include "vegetation/chunk_grid.hpp"
+
 using namespace godot;
 
-namespace {
-
-// floor(p_num / p_den) as a 32-bit cell index. Returns false when the quotient is NaN or its
-// floor lies outside the 32-bit range, where converting it to an integer would be undefined.
-bool cell_index(float p_num, float p_den, int32_t &r_index) {
-	const float q = std::floor(p_num / p_den);
-	if (!(q >= -2147483648.0f && q < 2147483648.0f)) {
-		return false;
-	}
-	r_index = (int32_t)q;
-	return true;
-}
-
-// Orders keys by kx, then kz, both as signed integers.
-int64_t cell_key(int32_t p_kx, int32_t p_kz) {
-	return (int64_t)p_kx * INT64_C(4294967296) + ((int64_t)p_kz + INT64_C(2147483648));
-}
-
-} // namespace
 
 void TrunkField::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("add", "pts", "size", "xform", "chunk"), &TrunkField::add);
@@ -55,6 +38,11 @@ TrunkField::~TrunkField() {
 int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, const Transform3D &p_xform, float p_chunk) {
 	// Refused before the box shape is made, so a bad call leaves no server object behind.
 	ERR_FAIL_COND_V_MSG(!(p_chunk > 0.0f) || !std::isfinite(p_chunk), 0, "TrunkField.add: the chunk size must be a positive finite number; nothing was added.");
+	// Without a complete placement there is nothing to add, and a box made anyway would stay in the
+	// server, unused, until the node is freed.
+	if (p_pts.size() < 4) {
+		return 0;
+	}
 	PhysicsServer3D *ps = PhysicsServer3D::get_singleton();
 	ERR_FAIL_NULL_V(ps, 0);
 
@@ -70,10 +58,10 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 	std::map<int64_t, int32_t> cells;
 	for (size_t i = 0; i < chunks.size(); i++) {
 		int32_t kx, kz;
-		if (!cell_index(chunks[i].center_x, p_chunk, kx) || !cell_index(chunks[i].center_z, p_chunk, kz)) {
+		if (!veg::chunk_index(chunks[i].center_x, p_chunk, kx) || !veg::chunk_index(chunks[i].center_z, p_chunk, kz)) {
 			continue;
 		}
-		cells[cell_key(kx, kz)] = (int32_t)i;
+		cells[veg::chunk_key(kx, kz)] = (int32_t)i;
 	}
 
 	// Scale and shear of the part are dropped: only its rotation and offset are kept.
@@ -91,11 +79,11 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 		const float scale = pts[4 * k + 3];
 
 		int32_t kx, kz;
-		if (!cell_index(x, p_chunk, kx) || !cell_index(z, p_chunk, kz)) {
+		if (!veg::chunk_index(x, p_chunk, kx) || !veg::chunk_index(z, p_chunk, kz)) {
 			skipped++;
 			continue;
 		}
-		const int64_t key = cell_key(kx, kz);
+		const int64_t key = veg::chunk_key(kx, kz);
 		int32_t index;
 		std::map<int64_t, int32_t>::iterator it = cells.find(key);
 		if (it != cells.end()) {
@@ -106,6 +94,7 @@ int32_t TrunkField::add(const PackedFloat32Array &p_pts, const Vector3 &p_size, 
 			chunk.center_z = ((float)kz + 0.5f) * p_chunk;
 			chunk.half_size = 0.5f * p_chunk;
 			index = (int32_t)chunks.size();
+			reach.push_back({ chunk.center_x, chunk.center_z, chunk.half_size, 0u });
 			chunks.push_back(std::move(chunk));
 			cells.emplace(key, index);
 		}
@@ -150,41 +139,69 @@ int32_t TrunkField::update(const Vector3 &p_center, float p_radius) {
 	ERR_FAIL_NULL_V(ps, 0);
 
 	const float r2 = p_radius * p_radius;
-	int32_t count = 0;
-	for (TrunkChunk &chunk : chunks) {
-		float dx = std::abs(p_center.x - chunk.center_x) - chunk.half_size;
+	const float cx = p_center.x;
+	const float cz = p_center.z;
+	const size_t n = reach.size();
+	// Whether chunk p_c lies within the radius of the centre (NaN: no).
+	auto in_reach = [&](const ChunkReach &p_c) {
+		float dx = std::abs(cx - p_c.center_x) - p_c.half_size;
 		if (dx < 0.0f) {
 			dx = 0.0f;
 		}
-		float dz = std::abs(p_center.z - chunk.center_z) - chunk.half_size;
+		float dz = std::abs(cz - p_c.center_z) - p_c.half_size;
 		if (dz < 0.0f) {
 			dz = 0.0f;
 		}
-		const bool in_reach = r2 > dx * dx + dz * dz;
-
-		if (in_reach && !chunk.body.is_valid()) {
-			chunk.body = ps->body_create();
-			ps->body_set_mode(chunk.body, PhysicsServer3D::BODY_MODE_STATIC);
-			ps->body_set_collision_layer(chunk.body, 1);
-			ps->body_set_collision_mask(chunk.body, 0);
-			const size_t n = chunk.xforms.size();
-			for (size_t i = 0; i < n; i++) {
-				ps->body_add_shape(chunk.body, shapes[(size_t)chunk.shape_index[i]], chunk.xforms[i], chunk.removed[i]);
-			}
-			chunk.body_shape_count = (int32_t)n;
-			// Entering the space last means the body never appears there half built.
-			ps->body_set_space(chunk.body, space);
-		} else if (!in_reach && chunk.body.is_valid()) {
-			ps->free_rid(chunk.body);
-			chunk.body = RID();
-			chunk.body_shape_count = 0;
+		return r2 > dx * dx + dz * dz;
+	};
+	// Most calls change no chunk: each block of chunks is scanned without calls first, and only a
+	// block where some chunk changes is walked again to build and free bodies.
+	constexpr size_t BLOCK = 64;
+	int32_t count = 0;
+	for (size_t start = 0; start < n; start += BLOCK) {
+		const size_t end = std::min(n, start + BLOCK);
+		int32_t in_count = 0;
+		uint32_t changed = 0;
+		for (size_t i = start; i < end; i++) {
+			const uint32_t in = uint32_t(in_reach(reach[i]));
+			in_count += int32_t(in);
+			changed |= in ^ reach[i].has_body;
 		}
-
-		if (chunk.body.is_valid()) {
-			count++;
+		if (changed == 0) {
+			count += in_count;
+			continue;
+		}
+		for (size_t i = start; i < end; i++) {
+			const bool in = in_reach(reach[i]);
+			if (uint32_t(in) != reach[i].has_body) {
+				stream_chunk(i, in, ps, space);
+			}
+			count += int32_t(reach[i].has_body);
 		}
 	}
 	return count;
+}
+
+void TrunkField::stream_chunk(size_t p_index, bool p_in_reach, PhysicsServer3D *p_ps, const RID &p_space) {
+	TrunkChunk &chunk = chunks[p_index];
+	if (p_in_reach && !chunk.body.is_valid()) {
+		chunk.body = p_ps->body_create();
+		p_ps->body_set_mode(chunk.body, PhysicsServer3D::BODY_MODE_STATIC);
+		p_ps->body_set_collision_layer(chunk.body, 1);
+		p_ps->body_set_collision_mask(chunk.body, 0);
+		const size_t n = chunk.xforms.size();
+		for (size_t i = 0; i < n; i++) {
+			p_ps->body_add_shape(chunk.body, shapes[(size_t)chunk.shape_index[i]], chunk.xforms[i], chunk.removed[i]);
+		}
+		chunk.body_shape_count = (int32_t)n;
+		// Entering the space last means the body never appears there half built.
+		p_ps->body_set_space(chunk.body, p_space);
+	} else if (!p_in_reach && chunk.body.is_valid()) {
+		p_ps->free_rid(chunk.body);
+		chunk.body = RID();
+		chunk.body_shape_count = 0;
+	}
+	reach[p_index].has_body = uint32_t(chunk.body.is_valid());
 }
 
 int32_t TrunkField::get_body_count() const {
@@ -238,12 +255,14 @@ void TrunkField::release_bodies() {
 	if (ps == nullptr) {
 		return;
 	}
-	for (TrunkChunk &chunk : chunks) {
+	for (size_t i = 0; i < chunks.size(); i++) {
+		TrunkChunk &chunk = chunks[i];
 		if (chunk.body.is_valid()) {
 			ps->free_rid(chunk.body);
 			chunk.body = RID();
 			chunk.body_shape_count = 0;
 		}
+		reach[i].has_body = 0u;
 	}
 }
 

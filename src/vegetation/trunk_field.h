@@ -1,6 +1,7 @@
 #pragma once
 
 #include <godot_cpp/classes/node3d.hpp>
+#include <godot_cpp/classes/physics_server3d.hpp>
 #include <godot_cpp/variant/packed_float32_array.hpp>
 #include <godot_cpp/variant/rid.hpp>
 #include <godot_cpp/variant/transform3d.hpp>
@@ -31,11 +32,23 @@ struct TrunkChunk {
 class TrunkField : public Node3D {
 	GDCLASS(TrunkField, Node3D)
 
+	// What update reads of each chunk, packed apart from the trunk lists so the scan over all
+	// chunks reads 16 bytes per chunk; has_body mirrors chunks[i].body.is_valid().
+	struct ChunkReach {
+		float center_x;
+		float center_z;
+		float half_size;
+		uint32_t has_body;
+	};
+
 	std::vector<TrunkChunk> chunks;
+	std::vector<ChunkReach> reach;
 	std::vector<RID> shapes;
 	int32_t tree_count = 0;
 
 	void release_bodies();
+	// Builds (p_in_reach) or frees the body of chunk p_index.
+	void stream_chunk(size_t p_index, bool p_in_reach, PhysicsServer3D *p_ps, const RID &p_space);
 	void clear_physics();
 
 protected:

@@ -1,6 +1,8 @@
 #include "veg_builder.h"
 
 #include "vegetation/builder_avx2.hpp"
+#include "vegetation/chunk_grid.hpp"
+#include "vegetation/plant_basis.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
 #include <godot_cpp/core/class_db.hpp>
@@ -19,22 +21,6 @@
 using namespace godot;
 
 namespace {
-
-// floor(p_num / p_den) as a 32-bit chunk index. Returns false when the quotient is NaN or its
-// floor lies outside the 32-bit range, where converting it to an integer would be undefined.
-bool chunk_index(float p_num, float p_den, int32_t &r_index) {
-	const float q = std::floor(p_num / p_den);
-	if (!(q >= -2147483648.0f && q < 2147483648.0f)) {
-		return false;
-	}
-	r_index = (int32_t)q;
-	return true;
-}
-
-// Orders keys by kx, then kz, both as signed integers.
-int64_t chunk_key(int32_t p_kx, int32_t p_kz) {
-	return (int64_t)p_kx * INT64_C(4294967296) + ((int64_t)p_kz + INT64_C(2147483648));
-}
 
 // Finds a chunk's slot by its key: open addressing over a power-of-two table kept at most half
 // full. Lookups are the hot part of building buffers, and this avoids both a tree walk and the
@@ -155,7 +141,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	g = vector_groups;
 #endif
 	for (; g < groups; g++) {
-		has_chunk[g] = chunk_index(pts[4 * g], p_chunk, kxs[g]) && chunk_index(pts[4 * g + 1], p_chunk, kzs[g]);
+		has_chunk[g] = veg::chunk_index(pts[4 * g], p_chunk, kxs[g]) && veg::chunk_index(pts[4 * g + 1], p_chunk, kzs[g]);
 	}
 
 	int64_t skipped = 0;
@@ -184,7 +170,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	std::vector<int64_t> counts;
 	std::unique_ptr<int32_t[]> slot_of = scratch<int32_t>(groups);
 	auto new_slot = [&](int32_t p_kx, int32_t p_kz) {
-		slots.push_back({ chunk_key(p_kx, p_kz), p_kx, p_kz, PackedFloat32Array() });
+		slots.push_back({ veg::chunk_key(p_kx, p_kz), p_kx, p_kz, PackedFloat32Array() });
 		counts.push_back(0);
 		return (int32_t)slots.size() - 1;
 	};
@@ -217,7 +203,7 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 				continue;
 			}
 			// Neighbouring placements often share a chunk: reuse the last lookup when they do.
-			const int64_t key = chunk_key(kxs[g], kzs[g]);
+			const int64_t key = veg::chunk_key(kxs[g], kzs[g]);
 			if (last_slot < 0 || key != last_key) {
 				last_slot = table.find_or_insert(key, (int32_t)slots.size());
 				if (last_slot == (int32_t)slots.size()) {
@@ -237,8 +223,15 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 	}
 
 	// Third pass: M = T * part, where T turns the plant by its angle about +Y, scales it
-	// uniformly and puts it at (x, y, z).
-	const Vector3 up(0.0f, 1.0f, 0.0f);
+	// uniformly and puts it at (x, y, z) (see plant_row).
+	const veg::F1 y{ p_y };
+	veg::F1 part[3][3];
+	for (int k = 0; k < 3; k++) {
+		for (int j = 0; j < 3; j++) {
+			part[k][j] = veg::F1{ p_part.basis.rows[k][j] };
+		}
+	}
+	const veg::F1 part_origin[3] = { { p_part.origin.x }, { p_part.origin.y }, { p_part.origin.z } };
 	for (int64_t batch = 0; batch < groups; batch += ROW_BATCH) {
 		const int64_t batch_end = std::min(batch + ROW_BATCH, groups);
 		g = batch;
@@ -257,30 +250,14 @@ Dictionary VegBuilder::buffers(const PackedFloat32Array &p_pts, float p_chunk, c
 			if (slot < 0) {
 				continue;
 			}
-			const float x = pts[4 * g];
-			const float z = pts[4 * g + 1];
 			const float a = pts[4 * g + 2];
-			const float s = pts[4 * g + 3];
-
-			Basis basis;
-			basis.set_axis_angle(up, a);
-			const Transform3D plant(basis.scaled(Vector3(s, s, s)), Vector3(x, p_y, z));
-			const Transform3D m = plant * p_part;
-
-			float *row = cursors[(size_t)slot];
-			row[0] = m.basis.rows[0].x;
-			row[1] = m.basis.rows[0].y;
-			row[2] = m.basis.rows[0].z;
-			row[3] = m.origin.x;
-			row[4] = m.basis.rows[1].x;
-			row[5] = m.basis.rows[1].y;
-			row[6] = m.basis.rows[1].z;
-			row[7] = m.origin.y;
-			row[8] = m.basis.rows[2].x;
-			row[9] = m.basis.rows[2].y;
-			row[10] = m.basis.rows[2].z;
-			row[11] = m.origin.z;
-			cursors[(size_t)slot] = row + 12;
+			veg::F1 row[12];
+			veg::plant_row(veg::F1{ pts[4 * g] }, y, veg::F1{ pts[4 * g + 1] }, veg::F1{ pts[4 * g + 3] }, veg::F1{ Math::cos(a) }, veg::F1{ Math::sin(a) }, part, part_origin, row);
+			float *out = cursors[(size_t)slot];
+			for (int k = 0; k < 12; k++) {
+				out[k] = row[k].v;
+			}
+			cursors[(size_t)slot] = out + 12;
 		}
 	}
 

@@ -12,15 +12,11 @@
 
 #include "vegetation/ground_colour.hpp"
 #include "vegetation/lattice_table.hpp"
-#include "vegetation/map_avx2.hpp"
+#include "vegetation/map_row.hpp"
 #include "vegetation/map_noise.hpp"
-#include "vegetation/noise_avx2.hpp"
 #include "vegetation/scatter_random.hpp"
 #include "vegetation/simd_dispatch.hpp"
 
-#if BRINDORF2_HAVE_AVX2_PATHS
-#include <immintrin.h>
-#endif
 
 namespace godot {
 
@@ -28,6 +24,14 @@ namespace {
 
 // Attempts per wanted plant before a placement call gives up.
 constexpr int32_t ATTEMPTS_PER_PLANT = 30;
+
+// The clump test's level: the noise must pass 0.55 * clump, and the cover
+// grows from there over max(0.05, 1 - level).
+constexpr float CLUMP_LEVEL = 0.55f;
+constexpr float CLUMP_MIN_SPREAD = 0.05f;
+
+// How far the ring's noise moves its boundary, in widths.
+constexpr double BIOME_EDGE_REACH = 0.5 * double(veg::BIOME_EDGE_NOISE);
 
 // Truncation toward zero of a pixel-range bound, saturated far beyond any
 // image side so huge or infinite bounds clamp instead of overflowing. NaN
@@ -81,7 +85,7 @@ public:
 
 // Squared distance from the biome ring's centre beyond which the biome
 // weight is exactly 0 for any noise value: there t >= 1 for certain, since
-// the noise moves the boundary by at most 0.35 |w|. The margins cover the
+// the noise moves the boundary by at most BIOME_EDGE_REACH |w|. The margins cover the
 // rounding of the weight's float arithmetic many times over. +inf (never)
 // when the ring's radii are not finite.
 float biome_zero_distance_squared(float p_r_in, float p_r_out) {
@@ -92,7 +96,7 @@ float biome_zero_distance_squared(float p_r_in, float p_r_out) {
 		return std::numeric_limits<float>::infinity();
 	}
 	const double margin = 1e-4 * (std::fabs(r_in) + std::fabs(r_out) + std::fabs(w)) + 1e-2;
-	const double reach = r_in + (w < 1.0 ? 1.0 : w) + 0.35 * std::fabs(w) + margin;
+	const double reach = r_in + (w < 1.0 ? 1.0 : w) + BIOME_EDGE_REACH * std::fabs(w) + margin;
 	if (reach <= 0.0) {
 		return 0.0f;
 	}
@@ -115,7 +119,7 @@ float biome_one_distance_squared(float p_r_in, float p_r_out) {
 		return -1.0f;
 	}
 	const double margin = 1e-4 * (std::fabs(r_in) + std::fabs(r_out) + std::fabs(w)) + 1e-2;
-	const double reach = r_in - 0.35 * std::fabs(w) - margin;
+	const double reach = r_in - BIOME_EDGE_REACH * std::fabs(w) - margin;
 	if (reach <= 0.0) {
 		return -1.0f;
 	}
@@ -135,17 +139,18 @@ class BiomeTest {
 	float zero_d2; // the weight is 0 from here out
 	float one_d2; // and 1 up to here
 	bool inverted; // the test uses 1 - weight
-	veg::LatticeTable ring_lattice{ 911u };
+	veg::LatticeTable ring_lattice{ veg::BIOME_NOISE_SEED };
 
 public:
 	BiomeTest(const VegScatter &p_scatter, float p_cx, float p_cz, float p_r_in, float p_r_out, int32_t p_biome, float p_xmin, float p_xmax, float p_zmin, float p_zmax, size_t p_max_points) :
 			scatter(p_scatter), cx(p_cx), cz(p_cz), inverted(p_biome != 1) {
 		zero_d2 = biome_zero_distance_squared(p_r_in, p_r_out);
 		one_d2 = biome_one_distance_squared(p_r_in, p_r_out);
-		const double sx0 = double(p_xmin) / 380.0;
-		const double sx1 = double(p_xmax) / 380.0;
-		const double sz0 = double(p_zmin) / 380.0;
-		const double sz1 = double(p_zmax) / 380.0;
+		const double scale = veg::BIOME_NOISE_SCALE;
+		const double sx0 = double(p_xmin) / scale;
+		const double sx1 = double(p_xmax) / scale;
+		const double sz0 = double(p_zmin) / scale;
+		const double sz1 = double(p_zmax) / scale;
 		ring_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), p_max_points);
 	}
 
@@ -161,7 +166,7 @@ public:
 		} else if (d2 <= one_d2) {
 			w = 1.0f;
 		} else {
-			const float n = ring_lattice.sample(veg::noise_axis(p_x / 380.0f), veg::noise_axis(p_z / 380.0f));
+			const float n = ring_lattice.sample(veg::noise_axis(p_x / veg::BIOME_NOISE_SCALE), veg::noise_axis(p_z / veg::BIOME_NOISE_SCALE));
 			w = scatter.biome_weight_from(n, std::sqrt(d2));
 		}
 		if (inverted) {
@@ -202,53 +207,53 @@ class ClumpTest {
 	float inv_up = 1.0f; // >= (1 / den) * (1 + 2^-22)
 	float inv_down = 1.0f; // <= (1 / den) * (1 - 2^-22)
 
-	static float clamp01(float p_t) {
-		// Branch-free (min/max instructions); NaN stays NaN.
-		p_t = p_t < 0.0f ? 0.0f : p_t;
-		return p_t > 1.0f ? 1.0f : p_t;
-	}
-
 public:
 	explicit ClumpTest(float p_clump) {
-		l = 0.55f * p_clump;
+		l = CLUMP_LEVEL * p_clump;
 		const float one_minus_l = 1.0f - l;
-		den = one_minus_l < 0.05f ? 0.05f : one_minus_l;
+		den = one_minus_l < CLUMP_MIN_SPREAD ? CLUMP_MIN_SPREAD : one_minus_l;
 		const double inv = 1.0 / double(den);
 		inv_up = std::nextafter(float(inv * (1.0 + 1.0 / 2097152.0)), std::numeric_limits<float>::infinity());
 		inv_down = std::nextafter(float(inv * (1.0 - 1.0 / 2097152.0)), 0.0f);
 	}
 
-	// -1: u > t^2 for every noise value from p_noise; 1: u <= t^2 for every
-	// such value; 0: undecided. For a numerator a >= 0 the products bound
+	// Where u > t^2 for every noise value from p_noise on. For a numerator
+	// a = noise - l >= 0 the products with inv_up and inv_down bound
 	// fl(a / den) from both sides; for a < 0 all three clamp to 0.
+	template <class F>
+	BRINDORF2_WIDE veg::MaskOf<F> surely_rejects(F p_u, F p_noise) const {
+		const F up = veg::clamp01((p_noise - F::splat(l)) * F::splat(inv_up));
+		return veg::cmp_gt(p_u, up * up);
+	}
+	// Where u <= t^2 for every noise value up to p_noise, unless
+	// surely_rejects says otherwise for that value.
+	template <class F>
+	BRINDORF2_WIDE veg::MaskOf<F> surely_passes(F p_u, F p_noise) const {
+		const F down = veg::clamp01((p_noise - F::splat(l)) * F::splat(inv_down));
+		return veg::cmp_le(p_u, down * down);
+	}
+
+	// -1: u > t^2 for every noise value from p_noise; 1: u <= t^2 for every
+	// such value; 0: undecided.
 	int bound(float p_u, float p_noise) const {
-		const float a = p_noise - l;
-		const float up = clamp01(a * inv_up);
-		if (p_u > up * up) {
+		if (veg::mask_bits(surely_rejects(veg::F1{ p_u }, veg::F1{ p_noise }))) {
 			return -1;
 		}
-		const float down = clamp01(a * inv_down);
-		if (p_u <= down * down) {
+		if (veg::mask_bits(surely_passes(veg::F1{ p_u }, veg::F1{ p_noise }))) {
 			return 1;
 		}
 		return 0;
 	}
-
-	float get_l() const { return l; }
-	float get_inv_up() const { return inv_up; }
-	float get_inv_down() const { return inv_down; }
-
 	bool rejects_exactly(float p_u, float p_noise) const {
-		const float t = clamp01((p_noise - l) / den);
+		const float t = veg::clamp01(veg::F1{ (p_noise - l) / den }).v;
 		return p_u > t * t; // false for NaN noise (clump_scale 0)
 	}
-
 	// Rejection by the clump noise q * 0.3 + p_coarse, where p_coarse is
 	// 0.7 * p and p_fine() works out q.
-	template <typename F>
-	bool rejects(float p_u, float p_coarse, F &&p_fine) const {
+	template <typename Fn>
+	bool rejects(float p_u, float p_coarse, Fn &&p_fine) const {
 		// The highest noise q can give; a draw above it rejects.
-		if (bound(p_u, 0.3f + p_coarse) < 0) {
+		if (bound(p_u, veg::SCATTER_FINE_SHARE + p_coarse) < 0) {
 			return true;
 		}
 		// The lowest; a draw below it passes.
@@ -257,10 +262,9 @@ public:
 		}
 		return fine_rejects(p_u, p_coarse, p_fine());
 	}
-
 	// The end of rejects once q = p_fine is known.
 	bool fine_rejects(float p_u, float p_coarse, float p_fine) const {
-		const float noise = p_fine * 0.3f + p_coarse;
+		const float noise = p_fine * veg::SCATTER_FINE_SHARE + p_coarse;
 		const int verdict = bound(p_u, noise);
 		if (verdict != 0) {
 			return verdict < 0;
@@ -309,6 +313,9 @@ struct PlaceBatchParams {
 // of 2^23 or more, or a cell outside the table); the caller then takes one
 // attempt the scalar way.
 BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, const PlaceBatchParams &p, PlaceBatch &r_batch) {
+	using veg::F8;
+	using veg::I8;
+	using veg::M8;
 	veg::ScatterRng rng = p_rng;
 	float dx[PLACE_BATCH];
 	float dz[PLACE_BATCH];
@@ -321,77 +328,66 @@ BRINDORF2_TARGET_AVX2 bool fill_place_batch_avx2(const veg::ScatterRng &p_rng, c
 		}
 		r_batch.after[k] = rng;
 	}
-	const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(dx), _mm256_set1_ps(p.xspan)), _mm256_set1_ps(p.xmin));
-	const __m256 z = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(dz), _mm256_set1_ps(p.zspan)), _mm256_set1_ps(p.zmin));
-	_mm256_storeu_ps(r_batch.x, x);
-	_mm256_storeu_ps(r_batch.z, z);
-	const __m256 cs = _mm256_set1_ps(p.clump_scale);
-	const __m256 xs = _mm256_div_ps(x, cs);
-	const __m256 zs = _mm256_div_ps(z, cs);
-	_mm256_storeu_ps(r_batch.xs, xs);
-	_mm256_storeu_ps(r_batch.zs, zs);
-
+	const F8 x = F8::load(dx) * F8::splat(p.xspan) + F8::splat(p.xmin);
+	const F8 z = F8::load(dz) * F8::splat(p.zspan) + F8::splat(p.zmin);
+	store(r_batch.x, x);
+	store(r_batch.z, z);
+	const F8 xs = x / F8::splat(p.clump_scale);
+	const F8 zs = z / F8::splat(p.clump_scale);
+	store(r_batch.xs, xs);
+	store(r_batch.zs, zs);
 	// noise_axis on both axes: |v| < 2^23 in every lane (NaN fails too), and
 	// every cell inside the table.
-	if (_mm256_movemask_ps(_mm256_and_ps(veg::noise_small8(xs), veg::noise_small8(zs))) != 0xFF) {
+	if (mask_bits(veg::noise_small(xs) & veg::noise_small(zs)) != 0xFF) {
 		return false;
 	}
-	const veg::Axis8 ax = veg::noise_axis8(xs);
-	const veg::Axis8 az = veg::noise_axis8(zs);
-	__m256i offset;
-	const __m256 in_table = veg::table_cells8(*p.coarse, ax, az, offset);
-	if (_mm256_movemask_ps(in_table) != 0xFF) {
+	const veg::Axis<F8> ax = veg::noise_axis(xs);
+	const veg::Axis<F8> az = veg::noise_axis(zs);
+	I8 offset;
+	const M8 in_table = veg::table_cells(*p.coarse, ax, az, offset);
+	if (mask_bits(in_table) != 0xFF) {
 		return false;
 	}
-	const __m256 sample = veg::table_sample8(*p.coarse, offset, in_table, ax, az);
-	const __m256 coarse = _mm256_mul_ps(_mm256_set1_ps(0.7f), sample);
-	_mm256_storeu_ps(r_batch.coarse, coarse);
-
+	const F8 coarse = F8::splat(veg::SCATTER_COARSE_SHARE) * veg::table_sample(*p.coarse, offset, in_table, ax, az);
+	store(r_batch.coarse, coarse);
 	// ClumpTest::rejects up to the fine octave: bound(u, 0.3 + coarse) < 0
-	// rejects; bound(u, coarse) > 0 passes. clamp01 as max(0, t) then
-	// min(1, t), which keep t when the comparison is false, as the scalar
-	// code does.
+	// rejects; bound(u, coarse) > 0 passes.
 	const ClumpTest &c = *p.clump;
-	const __m256 u = _mm256_loadu_ps(r_batch.u_clump);
-	const __m256 zero = _mm256_setzero_ps();
-	const __m256 one = _mm256_set1_ps(1.0f);
-	const __m256 l = _mm256_set1_ps(c.get_l());
-	const __m256 inv_up = _mm256_set1_ps(c.get_inv_up());
-	const __m256 inv_down = _mm256_set1_ps(c.get_inv_down());
-	const __m256 a_hi = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(0.3f), coarse), l);
-	const __m256 up_hi = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(a_hi, inv_up)));
-	const __m256 rejected = _mm256_cmp_ps(u, _mm256_mul_ps(up_hi, up_hi), _CMP_GT_OQ);
-	const __m256 a_lo = _mm256_sub_ps(coarse, l);
-	const __m256 up_lo = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(a_lo, inv_up)));
-	const __m256 down_lo = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_mul_ps(a_lo, inv_down)));
-	const __m256 passed = _mm256_andnot_ps(_mm256_cmp_ps(u, _mm256_mul_ps(up_lo, up_lo), _CMP_GT_OQ), _mm256_cmp_ps(u, _mm256_mul_ps(down_lo, down_lo), _CMP_LE_OQ));
-	r_batch.live = uint32_t(~_mm256_movemask_ps(rejected)) & 0xFFu;
-	r_batch.open = r_batch.live & ~uint32_t(_mm256_movemask_ps(passed));
+	const F8 u = F8::load(r_batch.u_clump);
+	const M8 rejected = c.surely_rejects(u, F8::splat(veg::SCATTER_FINE_SHARE) + coarse);
+	const M8 passed = veg::and_not(c.surely_passes(u, coarse), c.surely_rejects(u, coarse));
+	r_batch.live = uint32_t(~mask_bits(rejected)) & 0xFFu;
+	r_batch.open = r_batch.live & ~uint32_t(mask_bits(passed));
 	r_batch.fine_known = 0;
 	// With the biome test on, most open lanes fail it, which the lane pass
 	// tests before the fine octave: it is left to the scalar code then.
 	if (r_batch.open == 0 || p.fine->empty() || p.biome) {
 		return true;
 	}
-
-	// The fine octave of the open lanes, value_noise(xs * 3.1, zs * 3.1)
-	// from its table; lanes outside the regular case are left to the scalar
-	// code, and lanes not open load nothing.
-	const __m256 open = _mm256_andnot_ps(_mm256_or_ps(rejected, passed), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
-	const __m256 gx = _mm256_mul_ps(xs, _mm256_set1_ps(3.1f));
-	const __m256 gz = _mm256_mul_ps(zs, _mm256_set1_ps(3.1f));
-	const veg::Axis8 gax = veg::noise_axis8(gx);
-	const veg::Axis8 gaz = veg::noise_axis8(gz);
-	__m256i g_offset;
-	const __m256 g_in_table = veg::table_cells8(*p.fine, gax, gaz, g_offset);
-	const __m256 take = _mm256_and_ps(_mm256_and_ps(open, _mm256_and_ps(veg::noise_small8(gx), veg::noise_small8(gz))), g_in_table);
-	const int take_bits = _mm256_movemask_ps(take);
+	// The fine octave of the open lanes from its table; lanes outside the
+	// regular case are left to the scalar code, and lanes not open load
+	// nothing.
+	const F8 gx = xs * F8::splat(veg::SCATTER_FINE_FREQUENCY);
+	const F8 gz = zs * F8::splat(veg::SCATTER_FINE_FREQUENCY);
+	const veg::Axis<F8> gax = veg::noise_axis(gx);
+	const veg::Axis<F8> gaz = veg::noise_axis(gz);
+	I8 g_offset;
+	const M8 g_in_table = veg::table_cells(*p.fine, gax, gaz, g_offset);
+	const M8 take = veg::and_not(veg::noise_small(gx) & veg::noise_small(gz) & g_in_table, rejected | passed);
+	const int take_bits = mask_bits(take);
 	if (take_bits == 0) {
 		return true;
 	}
-	_mm256_storeu_ps(r_batch.fine, veg::table_sample8(*p.fine, g_offset, take, gax, gaz));
+	store(r_batch.fine, veg::table_sample(*p.fine, g_offset, take, gax, gaz));
 	r_batch.fine_known = uint32_t(take_bits);
 	return true;
+}
+#endif
+
+#if BRINDORF2_HAVE_AVX2_PATHS
+// The ground map's row kernel on eight pixels at a time.
+BRINDORF2_TARGET_AVX2 size_t ground_row_avx2(const veg::map::GroundRow &p_in, size_t p_width, uint8_t *r_rgb) {
+	return veg::map::ground_row<veg::F8>(p_in, p_width, r_rgb);
 }
 #endif
 
@@ -453,18 +449,11 @@ void VegScatter::set_biome(float p_cx, float p_cz, float p_r_in, float p_r_out) 
 }
 
 float VegScatter::_biome_weight_from(float p_n, float p_d) const {
-	const float w = r_out - r_in;
-	// The noise moves the ring's boundary by up to 0.35 of its width.
-	float t = ((p_n - 0.5f) * 0.7f * w + p_d) - r_in;
-	t = t / (w < 1.0f ? 1.0f : w);
-	// Clamp to [0, 1] without branches (min/max instructions); NaN stays NaN.
-	t = t < 0.0f ? 0.0f : t;
-	t = t > 1.0f ? 1.0f : t;
-	return 1.0f - (t * t) * (3.0f - (t + t));
+	return veg::biome_weight_from(veg::F1{ p_n }, veg::F1{ p_d }, r_in, r_out).v;
 }
 
 float VegScatter::biome_weight(float p_x, float p_z) const {
-	const float n = veg::value_noise(p_x / 380.0f, p_z / 380.0f, 911u);
+	const float n = veg::value_noise(p_x / veg::BIOME_NOISE_SCALE, p_z / veg::BIOME_NOISE_SCALE, veg::BIOME_NOISE_SEED);
 	const float dx = p_x - biome_cx;
 	const float dz = p_z - biome_cz;
 	const float d = std::sqrt(dx * dx + dz * dz);
@@ -658,17 +647,18 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 
 	// The coarse clump octave samples a lattice of (area / clump_scale)
 	// cells: hash its points once when they are few against the attempts.
-	// The fine octave's lattice is 3.1 times as dense; it is only needed
-	// when the coarse one leaves the test open, but then often enough.
+	// The fine octave's lattice is denser; it is only needed when the coarse
+	// one leaves the test open, but then often enough.
 	veg::LatticeTable coarse_lattice{ uint32_t(p_seed) };
-	veg::LatticeTable fine_lattice{ uint32_t(p_seed) + 17u };
+	veg::LatticeTable fine_lattice{ uint32_t(p_seed) + veg::SCATTER_FINE_SEED_OFFSET };
 	if (use_clump) {
 		const double sx0 = double(xmin) / double(p_clump_scale);
 		const double sx1 = double(xmax) / double(p_clump_scale);
 		const double sz0 = double(zmin) / double(p_clump_scale);
 		const double sz1 = double(zmax) / double(p_clump_scale);
 		coarse_lattice.cover(std::fmin(sx0, sx1), std::fmax(sx0, sx1), std::fmin(sz0, sz1), std::fmax(sz0, sz1), size_t(attempts / 8));
-		fine_lattice.cover(std::fmin(sx0, sx1) * 3.1, std::fmax(sx0, sx1) * 3.1, std::fmin(sz0, sz1) * 3.1, std::fmax(sz0, sz1) * 3.1, size_t(attempts / 8));
+		const double f = veg::SCATTER_FINE_FREQUENCY;
+		fine_lattice.cover(std::fmin(sx0, sx1) * f, std::fmax(sx0, sx1) * f, std::fmin(sz0, sz1) * f, std::fmax(sz0, sz1) * f, size_t(attempts / 8));
 	}
 
 	// The biome weight as biome_weight gives it (only its verdict is used).
@@ -702,7 +692,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 					continue;
 				}
 				if ((batch.open >> k) & 1u) {
-					const float fine = ((batch.fine_known >> k) & 1u) ? batch.fine[k] : fine_lattice.sample(veg::noise_axis(batch.xs[k] * 3.1f), veg::noise_axis(batch.zs[k] * 3.1f));
+					const float fine = ((batch.fine_known >> k) & 1u) ? batch.fine[k] : fine_lattice.sample(veg::noise_axis(batch.xs[k] * veg::SCATTER_FINE_FREQUENCY), veg::noise_axis(batch.zs[k] * veg::SCATTER_FINE_FREQUENCY));
 					if (clump_test.fine_rejects(batch.u_clump[k], batch.coarse[k], fine)) {
 						continue;
 					}
@@ -737,9 +727,9 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			// noise(x, z, clump_scale, seed), octave by octave.
 			const float xs = x / p_clump_scale;
 			const float zs = z / p_clump_scale;
-			const float coarse = 0.7f * coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
+			const float coarse = veg::SCATTER_COARSE_SHARE * coarse_lattice.sample(veg::noise_axis(xs), veg::noise_axis(zs));
 			const bool rejected = clump_test.rejects(u_clump, coarse, [&]() {
-				return fine_lattice.sample(veg::noise_axis(xs * 3.1f), veg::noise_axis(zs * 3.1f));
+				return fine_lattice.sample(veg::noise_axis(xs * veg::SCATTER_FINE_FREQUENCY), veg::noise_axis(zs * veg::SCATTER_FINE_FREQUENCY));
 			});
 			if (rejected) {
 				continue;
@@ -802,22 +792,22 @@ Ref<Image> VegScatter::render_map(float p_x0, float p_z0, float p_x1, float p_z1
 	// axis only, computed once per column and per row with the same
 	// operations as per pixel.
 	std::vector<float> xc(w), zc(h), dx2(w), dz2(h);
-	std::vector<veg::NoiseAxis> x260(w), x60(w), x380(w), z260(h), z60(h), z380(h);
+	std::vector<veg::NoiseAxis> x_coarse(w), x_fine(w), x_ring(w), z_coarse(h), z_fine(h), z_ring(h);
 	for (size_t j = 0; j < w; j++) {
 		const float x = (float(j) + 0.5f) * cw + p_x0;
 		xc[j] = x;
-		x260[j] = veg::noise_axis(x / 260.0f);
-		x60[j] = veg::noise_axis(x / 60.0f);
-		x380[j] = veg::noise_axis(x / 380.0f);
+		x_coarse[j] = veg::noise_axis(x / veg::GROUND_COARSE_SCALE);
+		x_fine[j] = veg::noise_axis(x / veg::GROUND_FINE_SCALE);
+		x_ring[j] = veg::noise_axis(x / veg::BIOME_NOISE_SCALE);
 		const float d = x - biome_cx;
 		dx2[j] = d * d;
 	}
 	for (size_t i = 0; i < h; i++) {
 		const float z = (float(i) + 0.5f) * ch + p_z0;
 		zc[i] = z;
-		z260[i] = veg::noise_axis(z / 260.0f);
-		z60[i] = veg::noise_axis(z / 60.0f);
-		z380[i] = veg::noise_axis(z / 380.0f);
+		z_coarse[i] = veg::noise_axis(z / veg::GROUND_COARSE_SCALE);
+		z_fine[i] = veg::noise_axis(z / veg::GROUND_FINE_SCALE);
+		z_ring[i] = veg::noise_axis(z / veg::BIOME_NOISE_SCALE);
 		const float d = z - biome_cz;
 		dz2[i] = d * d;
 	}
@@ -841,51 +831,53 @@ Ref<Image> VegScatter::render_map(float p_x0, float p_z0, float p_x1, float p_z1
 	}
 	// Per row: the noise and biome weight of every pixel first, then the
 	// colours in a loop without branches, one channel plane each, and last
-	// the planes interleaved into the RGB row. The AVX2 kernel does all three
-	// for eight pixels at a time and leaves the rest of the row to these
-	// loops.
-	veg::NoiseGridRows coarse(x260.data(), w, 3u);
-	veg::NoiseGridRows fine(x60.data(), w, 5u);
-	veg::NoiseGridRows ring(x380.data(), w, 911u);
-#if BRINDORF2_HAVE_AVX2_PATHS
-	const bool avx2 = veg::use_avx2();
-#endif
+	// the planes interleaved into the RGB row. The vector widths do all
+	// three a vector of pixels at a time and leave the rest of the row to
+	// these loops.
+	veg::NoiseGridRows coarse(x_coarse.data(), w, veg::GROUND_COARSE_SEED);
+	veg::NoiseGridRows fine(x_fine.data(), w, veg::GROUND_FINE_SEED);
+	veg::NoiseGridRows ring(x_ring.data(), w, veg::BIOME_NOISE_SEED);
+	const veg::Width width = veg::widest();
 	std::vector<float> row_p(w), row_d(w);
 	std::vector<uint8_t> plane_r(w), plane_g(w), plane_b(w);
 	for (size_t i = 0; i < h; i++) {
 		uint8_t *row = px + i * w * 3;
-		coarse.prepare(z260[i]);
-		fine.prepare(z60[i]);
+		coarse.prepare(z_coarse[i]);
+		fine.prepare(z_fine[i]);
 		const bool near_ring = nan_dx2 || !(min_dx2 + dz2[i] >= far_d2);
 		if (near_ring) {
-			ring.prepare(z380[i]);
+			ring.prepare(z_ring[i]);
 		}
+		const veg::map::GroundRow in = { coarse.a(), coarse.b_minus_a(), z_coarse[i].weight, fine.a(), fine.b_minus_a(), z_fine[i].weight,
+			near_ring ? ring.a() : nullptr, ring.b_minus_a(), z_ring[i].weight, dx2.data(), dz2[i], far_d2, r_in, r_out };
 		size_t j0 = 0;
 #if BRINDORF2_HAVE_AVX2_PATHS
-		if (avx2) {
-			const veg::map::GroundRow in = { coarse.a(), coarse.b_minus_a(), z260[i].weight, fine.a(), fine.b_minus_a(), z60[i].weight,
-				near_ring ? ring.a() : nullptr, ring.b_minus_a(), z380[i].weight, dx2.data(), dz2[i], far_d2, r_in, r_out };
-			j0 = veg::map::ground_row(in, w, row);
+		if (width == veg::Width::AVX2) {
+			j0 = ground_row_avx2(in, w, row);
+		}
+#endif
+#if BRINDORF2_HAVE_SSE2_PATHS
+		if (width == veg::Width::SSE2) {
+			j0 = veg::map::ground_row<veg::F4>(in, w, row);
 		}
 #endif
 		float *rp = row_p.data();
 		float *rd = row_d.data();
 		for (size_t j = j0; j < w; j++) {
-			const float p = coarse.sample(j, z260[i].weight);
-			const float q = fine.sample(j, z60[i].weight);
-			rp[j] = 0.6f * p + 0.4f * q;
-			const float d2 = dx2[j] + dz2[i];
-			float D = 0.0f;
-			if (!(d2 >= far_d2)) {
-				D = _biome_weight_from(ring.sample(j, z380[i].weight), std::sqrt(d2));
-			}
-			rd[j] = D;
+			veg::F1 noise, biome;
+			veg::map::noise_and_biome(in, j, noise, biome);
+			rp[j] = noise.v;
+			rd[j] = biome.v;
 		}
 		uint8_t *pr = plane_r.data();
 		uint8_t *pg = plane_g.data();
 		uint8_t *pb = plane_b.data();
 		for (size_t j = j0; j < w; j++) {
-			veg::ground_colour_channels(rp[j], rd[j], pr[j], pg[j], pb[j]);
+			veg::I1 r, g, b;
+			veg::ground_colour(veg::F1{ rp[j] }, veg::F1{ rd[j] }, r, g, b);
+			pr[j] = uint8_t(r.v);
+			pg[j] = uint8_t(g.v);
+			pb[j] = uint8_t(b.v);
 		}
 		for (size_t j = j0; j < w; j++) {
 			row[j * 3] = pr[j];

@@ -1,5 +1,7 @@
 #include "aircraft_body.h"
 
+#include "vehicle_common.hpp"
+
 #include <godot_cpp/classes/engine.hpp>
 #include <godot_cpp/classes/node.hpp>
 #include <godot_cpp/classes/physics_direct_space_state3d.hpp>
@@ -17,20 +19,8 @@
 
 using namespace godot;
 
-namespace {
-
-const float GRAVITY = 9.8f;
-
-// Unit vector, or zero for a zero-length or non-finite vector (so a degenerate wheel axis
-// simply drops the tyre forces instead of spreading NaN).
-Vector3 safe_normalized(const Vector3 &p_v) {
-	if (!p_v.is_finite()) {
-		return Vector3();
-	}
-	return p_v.normalized();
-}
-
-} // namespace
+using vehicle::GRAVITY;
+using vehicle::safe_normalized;
 
 void AircraftBody::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("add_leg", "pos", "radius", "steer", "spring"), &AircraftBody::add_leg);
@@ -85,6 +75,8 @@ void AircraftBody::add_leg(const Vector3 &pos, float radius, bool steer, float s
 	// The leg step divides by the stiffness: a leg without a positive, finite spring would
 	// push with an infinite or NaN force.
 	ERR_FAIL_COND_MSG(!(spring > 0.0f) || !Math::is_finite(spring), "AircraftBody.add_leg: spring must be positive and finite.");
+	// The leg's ray and spring deflection are built from its point and wheel radius.
+	ERR_FAIL_COND_MSG(!pos.is_finite() || !Math::is_finite(radius), "AircraftBody.add_leg: pos and radius must be finite.");
 	Leg leg;
 	leg.pos = pos;
 	leg.radius = radius;
@@ -125,10 +117,12 @@ bool AircraftBody::get_leg_contact(int i) const {
 
 void AircraftBody::set_box_inertia(const Vector3 &size, float k) {
 	const float m = get_mass();
-	const float x2 = size.x * size.x;
-	const float y2 = size.y * size.y;
-	const float z2 = size.z * size.z;
-	set_inertia(Vector3(m * (y2 + z2) / 12.0f * k, m * (x2 + z2) / 12.0f * k, m * (x2 + y2) / 12.0f * k));
+	const Vector3 e = vehicle::box_square_sums(size);
+	const Vector3 inertia(m * e.x / 12.0f * k, m * e.y / 12.0f * k, m * e.z / 12.0f * k);
+	// The control torques scale with the inertia: a NaN, infinite or negative one would turn them
+	// into NaN, infinite or wrong-way torques.
+	ERR_FAIL_COND_MSG(!vehicle::is_usable_inertia(inertia), "AircraftBody.set_box_inertia: size and k must give a finite inertia that is not negative; the inertia is kept.");
+	set_inertia(inertia);
 }
 
 void AircraftBody::_update_leg_shares() {
@@ -313,101 +307,122 @@ void AircraftBody::_physics_process(double p_delta) {
 	if (!legs_ready) {
 		_update_leg_shares();
 	}
-
 	const Basis basis = get_global_transform().basis;
-	const Vector3 ax_x = basis.get_column(0); // left
-	const Vector3 ax_y = basis.get_column(1); // up
-	const Vector3 ax_z = basis.get_column(2); // forward
-
-	// Engine spool towards the throttle setting (idle 0.25 while running).
-	{
-		const float target = engine_on ? 0.25f + 0.75f * throttle : 0.0f;
-		const float step = target > rpm ? dt * spool_up : dt * spool_down;
-		if (step >= Math::abs(target - rpm)) {
-			rpm = target;
-		} else {
-			rpm += target > rpm ? step : -step;
-		}
-	}
-
+	_spool_engine(dt);
 	const int touching = _step_legs(dt, basis, brake);
-	on_ground = touching > 0;
-	if (touching == 0) {
-		air_time += dt;
+	_track_ground_contact(touching, dt);
+	_damp_on_gear(touching, basis);
+
+	const Airflow air = _measure_airflow(basis);
+	_move_flaps(dt);
+	float cl;
+	float cd;
+	_aero_coefficients(cl, cd);
+	const bool arcade_air = arcade && !on_ground;
+	if (airspeed > 0.5f && !arcade_air) {
+		_apply_aero(air, basis, cl, cd);
+	}
+	_apply_thrust(basis);
+	if (arcade_air) {
+		_apply_arcade(air, basis);
+	}
+	_apply_controls(air, basis, arcade_air);
+}
+
+void AircraftBody::_spool_engine(float p_dt) {
+	// Towards the throttle setting, idling at 0.25 while the engine runs.
+	const float target = engine_on ? 0.25f + 0.75f * throttle : 0.0f;
+	rpm = vehicle::spool_toward(rpm, target, spool_up, spool_down, p_dt);
+}
+
+void AircraftBody::_track_ground_contact(int p_touching, float p_dt) {
+	on_ground = p_touching > 0;
+	if (p_touching == 0) {
+		air_time += p_dt;
 	} else {
 		air_time = 0.0f;
 	}
+}
 
+void AircraftBody::_damp_on_gear(int p_touching, const Basis &p_basis) {
 	// On the gear, damp pitch and roll so the aircraft does not rock on its springs; weaker
 	// with speed so it can still rotate for take-off.
-	if (touching >= 2) {
-		const Vector3 w = get_angular_velocity();
-		const Vector3 inertia = get_inertia();
-		const Vector3 v = get_linear_velocity();
-		const float k = 6.0f * CLAMP(1.0f - v.length() / 30.0f, 0.2f, 1.0f);
-		apply_torque((ax_x * (inertia.x * w.dot(ax_x)) + ax_z * (inertia.z * w.dot(ax_z))) * -k);
+	if (p_touching < 2) {
+		return;
 	}
-
+	const Vector3 ax_x = p_basis.get_column(0);
+	const Vector3 ax_z = p_basis.get_column(2);
+	const Vector3 w = get_angular_velocity();
+	const Vector3 inertia = get_inertia();
 	const Vector3 v = get_linear_velocity();
-	airspeed = v.length();
-	const float q = 0.6125f * v.length_squared();
-	const float fwd = v.dot(ax_z);
+	const float k = 6.0f * CLAMP(1.0f - v.length() / 30.0f, 0.2f, 1.0f);
+	apply_torque((ax_x * (inertia.x * w.dot(ax_x)) + ax_z * (inertia.z * w.dot(ax_z))) * -k);
+}
 
-	float beta = 0.0f;
-	if (fwd > 1.0f) {
-		alpha = Math::atan2(-v.dot(ax_y), fwd);
-		beta = Math::atan2(v.dot(ax_x), fwd);
+AircraftBody::Airflow AircraftBody::_measure_airflow(const Basis &p_basis) {
+	Airflow air;
+	air.v = get_linear_velocity();
+	airspeed = air.v.length();
+	air.q = 0.6125f * air.v.length_squared();
+	air.fwd = air.v.dot(p_basis.get_column(2));
+	if (air.fwd > 1.0f) {
+		alpha = Math::atan2(-air.v.dot(p_basis.get_column(1)), air.fwd);
+		air.beta = Math::atan2(air.v.dot(p_basis.get_column(0)), air.fwd);
 	} else {
 		alpha = 0.0f;
 	}
+	return air;
+}
 
-	{
-		const float target = airspeed < flaps_speed ? 1.0f : 0.0f;
-		const float step = 0.15f * dt;
-		if (Math::abs(target - flaps) <= step) {
-			flaps = target;
-		} else {
-			flaps += target > flaps ? step : -step;
-		}
+void AircraftBody::_move_flaps(float p_dt) {
+	// Out below flaps_speed, in above it, at 0.15 of full travel per second.
+	const float target = airspeed < flaps_speed ? 1.0f : 0.0f;
+	const float step = 0.15f * p_dt;
+	if (Math::abs(target - flaps) <= step) {
+		flaps = target;
+	} else {
+		flaps += target > flaps ? step : -step;
 	}
-	const float cd_flaps = 0.05f * flaps;
+}
 
+void AircraftBody::_aero_coefficients(float &r_cl, float &r_cd) {
+	const float cd_flaps = 0.05f * flaps;
 	const float cl_flap_term = cl_flaps * flaps;
-	float cl;
 	float cd_stall = 0.0f;
 	if (alpha > stall_alpha) {
-		cl = MAX(0.45f, 1.0f - (alpha - stall_alpha) * 2.5f) * (cl_slope * stall_alpha + cl_zero + cl_flap_term);
+		r_cl = MAX(0.45f, 1.0f - (alpha - stall_alpha) * 2.5f) * (cl_slope * stall_alpha + cl_zero + cl_flap_term);
 		cd_stall = 0.12f;
 		stalled = true;
 	} else if (alpha < -0.18f) {
-		cl = MAX(0.45f, 1.0f - (-0.18f - alpha) * 2.5f) * (cl_zero - cl_slope * 0.18f);
+		r_cl = MAX(0.45f, 1.0f - (-0.18f - alpha) * 2.5f) * (cl_zero - cl_slope * 0.18f);
 		cd_stall = 0.12f;
 		stalled = true;
 	} else {
-		cl = alpha * cl_slope + cl_zero + cl_flap_term;
+		r_cl = alpha * cl_slope + cl_zero + cl_flap_term;
 		stalled = false;
 	}
-	const float cd = induced_k * cl * cl + cd_zero + cd_flaps + cd_stall;
+	r_cd = induced_k * r_cl * r_cl + cd_zero + cd_flaps + cd_stall;
+}
 
-	const bool arcade_air = arcade && !on_ground;
-
-	if (airspeed > 0.5f && !arcade_air) {
-		const Vector3 vhat = v / airspeed;
-		const float qs = q * wing_area;
-		// No lift when flying along the wing axis (a non-finite direction counts as none).
-		Vector3 lift_dir = vhat.cross(ax_x);
-		if (!lift_dir.is_finite()) {
-			lift_dir = Vector3();
-		}
-		if (lift_dir.length_squared() > 1e-6f) {
-			apply_central_force(lift_dir.normalized() * (qs * cl));
-		}
-		apply_central_force(-vhat * (qs * cd));
-		if (!on_ground) {
-			apply_central_force(-ax_x * (qs * 0.08f * beta));
-		}
+void AircraftBody::_apply_aero(const Airflow &p_air, const Basis &p_basis, float p_cl, float p_cd) {
+	const Vector3 ax_x = p_basis.get_column(0);
+	const Vector3 vhat = p_air.v / airspeed;
+	const float qs = p_air.q * wing_area;
+	// No lift when flying along the wing axis (a non-finite direction counts as none).
+	Vector3 lift_dir = vhat.cross(ax_x);
+	if (!lift_dir.is_finite()) {
+		lift_dir = Vector3();
 	}
+	if (lift_dir.length_squared() > 1e-6f) {
+		apply_central_force(lift_dir.normalized() * (qs * p_cl));
+	}
+	apply_central_force(-vhat * (qs * p_cd));
+	if (!on_ground) {
+		apply_central_force(-ax_x * (qs * 0.08f * p_air.beta));
+	}
+}
 
+void AircraftBody::_apply_thrust(const Basis &p_basis) {
 	float thrust = 0.0f;
 	if (!engine_on) {
 		reverser = false;
@@ -429,28 +444,35 @@ void AircraftBody::_physics_process(double p_delta) {
 			}
 		}
 	}
-	apply_central_force(ax_z * thrust);
+	apply_central_force(p_basis.get_column(2) * thrust);
+}
 
-	if (arcade_air) {
-		const float s = CLAMP((fwd - arcade_v_min) / MAX(1.0f, arcade_v_full - arcade_v_min), 0.0f, 1.0f);
-		const float m = get_mass();
-		apply_central_force(-ax_z * (arcade_drag * fwd * Math::abs(fwd)));
-		apply_central_force(-(v - ax_z * fwd) * (m * 2.2f * MAX(0.45f, s)));
-		// At full ramp: cancel the part of gravity across the nose axis.
-		apply_central_force((Vector3(0.0f, GRAVITY, 0.0f) - ax_z * (GRAVITY * ax_z.y)) * (m * s));
-		alpha = 0.0f;
-		stalled = fwd < arcade_v_min;
-	}
+void AircraftBody::_apply_arcade(const Airflow &p_air, const Basis &p_basis) {
+	const Vector3 ax_z = p_basis.get_column(2);
+	const float fwd = p_air.fwd;
+	const float s = CLAMP((fwd - arcade_v_min) / MAX(1.0f, arcade_v_full - arcade_v_min), 0.0f, 1.0f);
+	const float m = get_mass();
+	apply_central_force(-ax_z * (arcade_drag * fwd * Math::abs(fwd)));
+	apply_central_force(-(p_air.v - ax_z * fwd) * (m * 2.2f * MAX(0.45f, s)));
+	// At full ramp: cancel the part of gravity across the nose axis.
+	apply_central_force((Vector3(0.0f, GRAVITY, 0.0f) - ax_z * (GRAVITY * ax_z.y)) * (m * s));
+	alpha = 0.0f;
+	stalled = fwd < arcade_v_min;
+}
 
+void AircraftBody::_apply_controls(const Airflow &p_air, const Basis &p_basis, bool p_arcade_air) {
+	const Vector3 ax_x = p_basis.get_column(0); // left
+	const Vector3 ax_y = p_basis.get_column(1); // up
+	const Vector3 ax_z = p_basis.get_column(2); // forward
 	const Vector3 w = get_angular_velocity();
 	const Vector3 inertia = get_inertia();
-	float a = CLAMP(q / (0.6125f * control_speed * control_speed), 0.0f, 1.6f);
+	float a = CLAMP(p_air.q / (0.6125f * control_speed * control_speed), 0.0f, 1.6f);
 	// A control_speed of 0 at rest makes the ratio 0 / 0: no airflow, no authority (as for any
 	// other control speed), rather than NaN torques.
 	if (!(a >= 0.0f)) {
 		a = 0.0f;
 	}
-	if (arcade_air) {
+	if (p_arcade_air) {
 		a = MAX(a, 0.7f);
 	}
 	const float w_pitch = w.dot(ax_x); // positive: nose down
@@ -470,15 +492,15 @@ void AircraftBody::_physics_process(double p_delta) {
 			pitch -= 4.0f * a * (alpha - stall_alpha); // nose down out of the stall
 		}
 		roll = 2.2f * a * (0.3f * aileron - w_roll) - 0.4f * w_roll;
-		const float slip = arcade_air ? 0.0f : 3.0f * beta; // weathervane into the relative wind
+		const float slip = p_arcade_air ? 0.0f : 3.0f * p_air.beta; // weathervane into the relative wind
 		yaw = a * (0.6f * 0.35f * rudder - slip + 1.5f * w_yaw);
 	}
 	apply_torque(-ax_x * pitch * inertia.x + ax_z * roll * inertia.z - ax_y * yaw * inertia.y);
 
-	if (arcade_air) {
+	if (p_arcade_air) {
 		// Turn with the bank like a coordinated turn would.
 		const float bank = CLAMP(Math::asin(CLAMP(ax_x.y, -1.0f, 1.0f)), -1.2f, 1.2f);
-		const float r = -GRAVITY * Math::tan(bank) / MAX(30.0f, fwd);
+		const float r = -GRAVITY * Math::tan(bank) / MAX(30.0f, p_air.fwd);
 		apply_torque(Vector3(0.0f, 2.5f * inertia.y * (r - w.y), 0.0f));
 	}
 }
@@ -487,7 +509,11 @@ void AircraftBody::_physics_process(double p_delta) {
 
 void AircraftBody::set_arcade(bool v) { arcade = v; }
 bool AircraftBody::get_arcade() const { return arcade; }
-void AircraftBody::set_wing_area(float v) { wing_area = v; }
+void AircraftBody::set_wing_area(float v) {
+	// Lift and drag scale with the area; a negative one would make the drag push the aircraft on.
+	ERR_FAIL_COND_MSG(!Math::is_finite(v) || !(v >= 0.0f), "AircraftBody.set_wing_area: the wing area must be finite and not negative; the area is kept.");
+	wing_area = v;
+}
 float AircraftBody::get_wing_area() const { return wing_area; }
 void AircraftBody::set_thrust_max(float v) { thrust_max = v; }
 float AircraftBody::get_thrust_max() const { return thrust_max; }

@@ -12,6 +12,7 @@ namespace godot {
 // applying forces and torques to itself once per physics tick.
 class AircraftBody : public RigidBody3D {
 	GDCLASS(AircraftBody, RigidBody3D)
+	friend class VehicleTestAccess;
 
 public:
 	// One wheel of the landing gear, held by value; its index is its only identity.
@@ -73,6 +74,32 @@ private:
 	float air_time = 0.0f;
 	float last_touchdown_vs = 0.0f;
 
+	// The air around the aircraft in one tick, measured once after the gear step.
+	struct Airflow {
+		Vector3 v; // linear velocity (world)
+		float q = 0.0f; // dynamic pressure, 0.6125 × speed²
+		float fwd = 0.0f; // speed along the nose axis
+		float beta = 0.0f; // sideslip angle
+	};
+
+	// Lever-rule share of the weight on the nose leg(s); the rest is split over the main legs.
+	void _update_leg_shares();
+	// One landing-gear step: casts every leg's ray, applies the leg forces and returns how many
+	// legs touch the ground.
+	int _step_legs(float p_dt, const Basis &p_basis, bool p_brake);
+
+	// The steps of a tick, in the order they run.
+	void _spool_engine(float p_dt);
+	void _track_ground_contact(int p_touching, float p_dt);
+	void _damp_on_gear(int p_touching, const Basis &p_basis);
+	Airflow _measure_airflow(const Basis &p_basis);
+	void _move_flaps(float p_dt);
+	void _aero_coefficients(float &r_cl, float &r_cd);
+	void _apply_aero(const Airflow &p_air, const Basis &p_basis, float p_cl, float p_cd);
+	void _apply_thrust(const Basis &p_basis);
+	void _apply_arcade(const Airflow &p_air, const Basis &p_basis);
+	void _apply_controls(const Airflow &p_air, const Basis &p_basis, bool p_arcade_air);
+
 protected:
 	static void _bind_methods();
 
@@ -128,17 +155,6 @@ public:
 	bool get_stalled() const;
 	bool get_reverser() const;
 	bool get_paved() const;
-
-	// Lever-rule share of the weight on the nose leg(s); the rest is split over the main legs.
-	void _update_leg_shares();
-	// One landing-gear step: casts every leg's ray, applies the leg forces and returns how many
-	// legs touch the ground.
-	int _step_legs(float p_dt, const Basis &p_basis, bool p_brake);
-
-	// Read-only view of the legs (for tests and tools in C++).
-	const std::vector<Leg> &get_legs() const { return legs; }
-	bool are_legs_ready() const { return legs_ready; }
-	float get_air_time() const { return air_time; }
 };
 
 } // namespace godot

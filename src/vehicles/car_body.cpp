@@ -1,5 +1,7 @@
 #include "car_body.h"
 
+#include "vehicle_common.hpp"
+
 #include <godot_cpp/classes/engine.hpp>
 #include <godot_cpp/classes/node.hpp>
 #include <godot_cpp/classes/node3d.hpp>
@@ -15,21 +17,17 @@
 
 using namespace godot;
 
+using vehicle::GRAVITY;
+using vehicle::safe_normalized;
+
 namespace {
 
-const float GRAVITY = 9.8f;
 const float GEAR_RATIOS[4] = { 3.8f, 2.2f, 1.45f, 1.0f };
 const float REVERSE_RATIO = 3.8f;
 const float FINAL_DRIVE = 4.6f;
 const float TWO_PI = 6.2831855f;
-
-// Unit vector of p_v, or zero for a zero-length or non-finite vector.
-Vector3 safe_normalized(const Vector3 &p_v) {
-	if (!p_v.is_finite() || p_v.length_squared() == 0.0f) {
-		return Vector3();
-	}
-	return p_v.normalized();
-}
+// At rest the engine force is raised by this fraction, fading out by 8 m/s.
+const float LOW_SPEED_BOOST = 0.6f;
 
 // Velocity of the body's material point at the world point p_point.
 Vector3 point_velocity(const RigidBody3D *p_body, const Vector3 &p_point) {
@@ -37,6 +35,12 @@ Vector3 point_velocity(const RigidBody3D *p_body, const Vector3 &p_point) {
 	const Vector3 origin = p_body->get_global_position();
 	const Vector3 v = p_body->get_linear_velocity();
 	return v + w.cross(p_point - origin);
+}
+
+// Box inertia of the car's size about its forward axis (p_half = half_width) or its left axis
+// (p_half = half_length), for the stability torques.
+float stability_inertia(float p_mass, float p_height, float p_half) {
+	return p_mass * (p_height * p_height / 4.0f + p_half * p_half) / 3.0f;
 }
 
 float gear_ratio(int32_t p_gear) {
@@ -79,20 +83,35 @@ void CarBody::_bind_methods() {
 // --- Configuration and wheels ---------------------------------------------------------------------
 
 void CarBody::configure(float p_mass, float p_power, float p_top_speed, float p_length, float p_width, float p_height, float p_wheelbase, float p_wheel_radius) {
-	// The drag factor is derived from the top speed; without a usable one the whole tuning is
-	// rejected so that power, brakes and drag stay consistent with each other.
+	// The tuning is taken whole or not at all, so power, brakes, drag and the stability torques
+	// stay consistent with each other: every check comes before the first change. The wheelbase
+	// is not used by the model and is not checked.
 	ERR_FAIL_COND_MSG(!Math::is_finite(p_top_speed) || p_top_speed <= 0.0f, "CarBody.configure: top_speed must be a positive finite speed; the previous tuning is kept.");
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_mass) || !(p_mass > 0.0f), "CarBody.configure: mass must be a positive finite mass; the previous tuning is kept.");
+	// A negative power would make the drag push the car along.
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_power) || !(p_power >= 0.0f), "CarBody.configure: power must be finite and not negative; the previous tuning is kept.");
+	// The engine speed divides by the wheel radius.
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_wheel_radius) || !(p_wheel_radius > 0.0f), "CarBody.configure: wheel_radius must be a positive finite length; the previous tuning is kept.");
+	ERR_FAIL_COND_MSG(!Math::is_finite(p_length) || !Math::is_finite(p_width) || !Math::is_finite(p_height), "CarBody.configure: length, width and height must be finite; the previous tuning is kept.");
+
+	const float new_half_length = p_length * 0.5f;
+	const float new_half_width = p_width * 0.5f;
+	// At top speed the drag equals the full drive force.
+	const float new_drag_coef = p_power / (p_top_speed * p_top_speed);
+	const float ticks = (float)Engine::get_singleton()->get_physics_ticks_per_second();
+	const float new_brake_force = p_mass * 9.0f / (4.0f * ticks);
+	// Values that are finite one by one can still overflow in the forces built from them.
+	const bool forces_finite = Math::is_finite(new_drag_coef) && Math::is_finite(new_brake_force) && Math::is_finite(p_power * (1.0f + LOW_SPEED_BOOST)) && Math::is_finite(p_mass * GRAVITY) && Math::is_finite(stability_inertia(p_mass, p_height, new_half_width)) && Math::is_finite(stability_inertia(p_mass, p_height, new_half_length));
+	ERR_FAIL_COND_MSG(!forces_finite, "CarBody.configure: mass, power or sizes are so large that the car's forces overflow; the previous tuning is kept.");
 
 	set_mass(p_mass);
-	half_length = p_length * 0.5f;
-	half_width = p_width * 0.5f;
+	half_length = new_half_length;
+	half_width = new_half_width;
 	height = p_height;
 	wheel_radius = p_wheel_radius;
 	power = p_power;
-	// At top speed the drag equals the full drive force.
-	drag_coef = power / (p_top_speed * p_top_speed);
-	const float ticks = (float)Engine::get_singleton()->get_physics_ticks_per_second();
-	brake_force = p_mass * 9.0f / (4.0f * ticks);
+	drag_coef = new_drag_coef;
+	brake_force = new_brake_force;
 }
 
 void CarBody::collect_wheels() {
@@ -115,12 +134,13 @@ void CarBody::collect_wheels() {
 	}
 }
 
-void CarBody::_drop_freed_wheels() {
+void CarBody::_drop_lost_wheels() {
 	// A wheel freed while the car lives leaves a dangling pointer: ask the object database whether
-	// the id still names the same object before the pointer is used again.
+	// the id still names the same object before the pointer is used again. A wheel moved to
+	// another parent is no longer the car's to drive.
 	for (size_t i = 0; i < wheels.size();) {
 		const WheelRef &ref = wheels[i];
-		if (ObjectDB::get_instance(ref.id) == ref.object) {
+		if (ObjectDB::get_instance(ref.id) == ref.object && ref.wheel->get_parent() == this) {
 			i++;
 			continue;
 		}
@@ -180,162 +200,179 @@ void CarBody::_physics_process(double p_delta) {
 	if (Engine::get_singleton()->is_editor_hint()) {
 		return;
 	}
-	_drop_freed_wheels();
+	_drop_lost_wheels();
 	if (wheels.empty()) {
 		collect_wheels();
 	}
-
 	const float dt = (float)p_delta;
 	_update_ground_motion(dt);
 
-	const Vector3 v = get_linear_velocity();
-	const Basis basis = get_global_transform().basis;
-	const Vector3 axis_z = basis.get_column(2);
-	Vector3 rel = v - ground_velocity;
-	const float fwd = rel.dot(axis_z);
-	const float a = Math::abs(fwd);
-
-	throttle = 0.0f;
-	brake = 0.0f;
-
-	float r = a / 26.0f;
-	if (r > 1.0f) {
-		r = 1.0f;
-	}
-	const float limit = 0.6f - 0.47f * r;
-
-	// Inputs to throttle, brake and steering target.
-	float target = 0.0f;
-	float rate = 1.0f;
-	if (!driven) {
-		brake = 0.3f;
-		steer_hold_time = 0.0f;
-	} else {
-		const float d = drive_input;
-		if (d > 0.01f) {
-			if (fwd < -0.8f) {
-				brake = d;
-			} else {
-				throttle = d;
-			}
-		} else if (d < -0.01f) {
-			if (fwd > 0.8f) {
-				brake = -d;
-			} else {
-				throttle = d;
-			}
-		}
-
-		target = limit * steer_input;
-		const bool outwards = Math::abs(target) > Math::abs(steer_angle) + 0.0001f && target * steer_angle >= 0.0f;
-		if (outwards) {
-			if (Math::abs(steer_input) > 0.1f) {
-				steer_hold_time = MIN(1.0f, steer_hold_time + dt);
-			}
-			if (!handbrake) {
-				// At speed the wheels start turning slowly and reach the full rate after 0.7 s.
-				const float b = 1.0f / (1.0f + a / 14.0f);
-				rate = b + (1.0f - b) * MIN(1.0f, steer_hold_time / 0.7f);
-			}
-		} else {
-			steer_hold_time = 0.0f;
-		}
-	}
-
-	const float step = 2.4f * dt * rate;
-	steer_angle += CLAMP(target - steer_angle, -step, step);
-
-	// Engine force: a boost at low speed, and soft ground takes part of it away.
-	float f0 = power * throttle;
-	if (throttle < 0.0f) {
-		f0 = fwd < -7.0f ? 0.0f : f0 * 0.7f;
-	}
-	const float boost = 1.0f + 0.6f * MAX(0.0f, 1.0f - a / 8.0f);
-	const float loss = MIN(0.8f, MAX(0.0f, (1.2f - 0.6f * MIN(1.0f, a / 8.0f)) * (1.0f - soft_grip)));
-	const float force = f0 * boost * (1.0f - (1.0f - paved_share) * loss);
+	const float fwd = forward_speed();
+	_turn_steering(_read_inputs(fwd, dt), dt);
+	const float force = _engine_force(fwd);
 	const float force_per_wheel = force / (float)MAX(1, traction_count);
-
-	// Wheels.
-	int32_t contacts = 0;
-	int32_t paved = 0;
-	if (!wheels.empty()) {
-		const float brake_per_wheel = brake * brake_force;
-		for (const WheelRef &ref : wheels) {
-			VehicleWheel3D *wheel = ref.wheel;
-			const bool in_contact = wheel->is_in_contact();
-			bool on_paved = false;
-			if (in_contact) {
-				contacts += 1;
-				Node3D *body = wheel->get_contact_body();
-				if (body != nullptr && body->is_in_group("paved")) {
-					on_paved = true;
-					paved += 1;
-				}
-			}
-			const bool steering = wheel->is_used_as_steering();
-			if (on_moving_ground) {
-				// The platform tyre model below drives this wheel instead of the engine's.
-				if (steering) {
-					wheel->set_steering(steer_angle);
-				}
-				wheel->set_friction_slip(0.0f);
-				wheel->set_engine_force(0.0f);
-				wheel->set_brake(0.0f);
-				continue;
-			}
-			const float surface = (!in_contact || on_paved) ? 1.0f : soft_grip;
-			if (steering) {
-				wheel->set_steering(steer_angle);
-				wheel->set_friction_slip(steer_slip * surface);
-			} else {
-				float slip = drive_slip * surface;
-				if (handbrake) {
-					slip *= 0.5f;
-				}
-				wheel->set_friction_slip(slip);
-			}
-			wheel->set_engine_force((!handbrake && wheel->is_used_as_traction()) ? force_per_wheel : 0.0f);
-			wheel->set_brake(handbrake ? MAX(2.0f * brake_force, brake_per_wheel) : brake_per_wheel);
-			if (handbrake) {
-				wheel->set_friction_slip(wheel->get_friction_slip() * (steering ? 0.55f : 0.45f));
-			}
-		}
-	}
-	paved_share = contacts > 0 ? (float)paved / (float)contacts : 0.0f;
-
+	const int32_t contacts = _drive_wheels(force_per_wheel);
 	if (on_moving_ground) {
-		const float hb = handbrake ? 0.8f : 0.0f;
-		const float base = driven ? 0.0f : 0.6f;
-		for (const WheelRef &ref : wheels) {
-			VehicleWheel3D *wheel = ref.wheel;
-			if (!wheel->is_in_contact()) {
-				continue;
-			}
-			// The handbrake holds the rear wheels only.
-			const Vector3 p = wheel->get_position();
-			const float b = MAX(base, MAX(p.z < 0.0f ? hb : 0.0f, brake));
-			_apply_platform_tyre(wheel, force_per_wheel, b, contacts, dt);
-		}
+		_drive_on_platform(force_per_wheel, contacts, dt);
 	}
-
+	// A drive force wakes a parked car; the engine would not move a sleeping body.
 	if (force != 0.0f && is_sleeping()) {
 		set_sleeping(false);
 	}
 
-	// Drag.
-	rel = get_linear_velocity() - ground_velocity;
-	apply_central_force(-rel * rel.length() * drag_coef);
+	// The body forces act on the motion relative to the ground under the car.
+	const Vector3 rel = get_linear_velocity() - ground_velocity;
+	_apply_drag(rel);
+	_apply_rolling_resistance(rel, contacts);
+	_drop_body_damping();
+	_hold_still(rel, Math::abs(fwd), contacts);
+	_apply_stability(fwd);
+	_update_engine(fwd, p_delta);
+}
 
-	// Rolling resistance, fading out below 1 m/s.
-	if (contacts > 0) {
-		const float h = Math::sqrt(rel.x * rel.x + rel.z * rel.z);
-		if (h > 0.05f) {
-			const float k = 0.015f + 0.05f * (1.0f - paved_share);
-			const float m = get_mass();
-			apply_central_force(Vector3(-rel.x / h, 0.0f, -rel.z / h) * m * GRAVITY * k * MIN(1.0f, h));
+CarBody::SteerCommand CarBody::_read_inputs(float p_fwd, float p_dt) {
+	throttle = 0.0f;
+	brake = 0.0f;
+	SteerCommand command;
+	if (!driven) {
+		// Parked: a light brake and the steering back to the centre.
+		brake = 0.3f;
+		steer_hold_time = 0.0f;
+		return command;
+	}
+
+	// Pushing against the motion brakes; otherwise it drives, forwards or in reverse.
+	const float d = drive_input;
+	if (d > 0.01f) {
+		if (p_fwd < -0.8f) {
+			brake = d;
+		} else {
+			throttle = d;
+		}
+	} else if (d < -0.01f) {
+		if (p_fwd > 0.8f) {
+			brake = -d;
+		} else {
+			throttle = d;
 		}
 	}
 
+	command.target = steer_limit_at(p_fwd) * steer_input;
+	const bool outwards = Math::abs(command.target) > Math::abs(steer_angle) + 0.0001f && command.target * steer_angle >= 0.0f;
+	if (!outwards) {
+		steer_hold_time = 0.0f;
+		return command;
+	}
+	if (Math::abs(steer_input) > 0.1f) {
+		steer_hold_time = MIN(1.0f, steer_hold_time + p_dt);
+	}
+	if (!handbrake) {
+		// At speed the wheels start turning slowly and reach the full rate after 0.7 s.
+		const float b = 1.0f / (1.0f + Math::abs(p_fwd) / 14.0f);
+		command.rate = b + (1.0f - b) * MIN(1.0f, steer_hold_time / 0.7f);
+	}
+	return command;
+}
+
+void CarBody::_turn_steering(const SteerCommand &p_command, float p_dt) {
+	const float step = 2.4f * p_dt * p_command.rate;
+	steer_angle += CLAMP(p_command.target - steer_angle, -step, step);
+}
+
+float CarBody::_engine_force(float p_fwd) const {
+	// Reverse is weaker and cuts out beyond 7 m/s backwards.
+	const float a = Math::abs(p_fwd);
+	float f0 = power * throttle;
+	if (throttle < 0.0f) {
+		f0 = p_fwd < -7.0f ? 0.0f : f0 * 0.7f;
+	}
+	// A boost at low speed, and soft ground takes part of the force away.
+	const float boost = 1.0f + LOW_SPEED_BOOST * MAX(0.0f, 1.0f - a / 8.0f);
+	const float loss = MIN(0.8f, MAX(0.0f, (1.2f - 0.6f * MIN(1.0f, a / 8.0f)) * (1.0f - soft_grip)));
+	return f0 * boost * (1.0f - (1.0f - paved_share) * loss);
+}
+
+int32_t CarBody::_drive_wheels(float p_force_per_wheel) {
+	int32_t contacts = 0;
+	int32_t paved = 0;
+	const float brake_per_wheel = brake * brake_force;
+	for (const WheelRef &ref : wheels) {
+		VehicleWheel3D *wheel = ref.wheel;
+		const bool in_contact = wheel->is_in_contact();
+		bool on_paved = false;
+		if (in_contact) {
+			contacts += 1;
+			Node3D *body = wheel->get_contact_body();
+			if (body != nullptr && body->is_in_group("paved")) {
+				on_paved = true;
+				paved += 1;
+			}
+		}
+		const bool steering = wheel->is_used_as_steering();
+		if (on_moving_ground) {
+			// The platform tyre model drives this wheel instead of the engine's.
+			if (steering) {
+				wheel->set_steering(steer_angle);
+			}
+			wheel->set_friction_slip(0.0f);
+			wheel->set_engine_force(0.0f);
+			wheel->set_brake(0.0f);
+			continue;
+		}
+		const float surface = (!in_contact || on_paved) ? 1.0f : soft_grip;
+		if (steering) {
+			wheel->set_steering(steer_angle);
+			wheel->set_friction_slip(steer_slip * surface);
+		} else {
+			float slip = drive_slip * surface;
+			if (handbrake) {
+				slip *= 0.5f;
+			}
+			wheel->set_friction_slip(slip);
+		}
+		wheel->set_engine_force((!handbrake && wheel->is_used_as_traction()) ? p_force_per_wheel : 0.0f);
+		wheel->set_brake(handbrake ? MAX(2.0f * brake_force, brake_per_wheel) : brake_per_wheel);
+		if (handbrake) {
+			wheel->set_friction_slip(wheel->get_friction_slip() * (steering ? 0.55f : 0.45f));
+		}
+	}
+	paved_share = contacts > 0 ? (float)paved / (float)contacts : 0.0f;
+	return contacts;
+}
+
+void CarBody::_drive_on_platform(float p_force_per_wheel, int32_t p_contacts, float p_dt) {
+	const float hb = handbrake ? 0.8f : 0.0f;
+	const float base = driven ? 0.0f : 0.6f;
+	for (const WheelRef &ref : wheels) {
+		VehicleWheel3D *wheel = ref.wheel;
+		if (!wheel->is_in_contact()) {
+			continue;
+		}
+		// The handbrake holds the rear wheels only.
+		const Vector3 p = wheel->get_position();
+		const float b = MAX(base, MAX(p.z < 0.0f ? hb : 0.0f, brake));
+		_apply_platform_tyre(wheel, p_force_per_wheel, b, p_contacts, p_dt);
+	}
+}
+
+void CarBody::_apply_drag(const Vector3 &p_rel) {
+	apply_central_force(-p_rel * p_rel.length() * drag_coef);
+}
+
+void CarBody::_apply_rolling_resistance(const Vector3 &p_rel, int32_t p_contacts) {
+	// Against the horizontal motion, softer ground rolling harder, fading out below 1 m/s.
+	if (p_contacts == 0) {
+		return;
+	}
+	const float h = Math::sqrt(p_rel.x * p_rel.x + p_rel.z * p_rel.z);
+	if (h > 0.05f) {
+		const float k = 0.015f + 0.05f * (1.0f - paved_share);
+		const float m = get_mass();
+		apply_central_force(Vector3(-p_rel.x / h, 0.0f, -p_rel.z / h) * m * GRAVITY * k * MIN(1.0f, h));
+	}
+}
+
+void CarBody::_drop_body_damping() {
 	// The car brings its own drag; damping set on the body would fight it.
 	if (get_linear_damp() != 0.0f) {
 		set_linear_damp_mode(RigidBody3D::DAMP_MODE_REPLACE);
@@ -343,25 +380,25 @@ void CarBody::_physics_process(double p_delta) {
 		set_angular_damp_mode(RigidBody3D::DAMP_MODE_REPLACE);
 		set_angular_damp(0.0f);
 	}
+}
 
+void CarBody::_hold_still(const Vector3 &p_rel, float p_speed, int32_t p_contacts) {
 	// Hold a car that should stand still, so it does not creep on a slope.
-	if (contacts > 0) {
-		float k = 0.0f;
-		if (!driven && a < 1.5f) {
-			k = 4.0f;
-		} else if (driven && ((Math::abs(drive_input) < 0.01f && a < 0.8f) || (handbrake && a < 1.5f))) {
-			k = 14.0f;
-		}
-		if (k > 0.0f) {
-			const float m = get_mass();
-			apply_central_force(-rel * m * k);
-			const Vector3 w = get_angular_velocity();
-			apply_torque((w - ground_angular_velocity) * (-2.0f * m));
-		}
+	if (p_contacts == 0) {
+		return;
 	}
-
-	_apply_stability(fwd);
-	_update_engine(fwd, p_delta);
+	float k = 0.0f;
+	if (!driven && p_speed < 1.5f) {
+		k = 4.0f;
+	} else if (driven && ((Math::abs(drive_input) < 0.01f && p_speed < 0.8f) || (handbrake && p_speed < 1.5f))) {
+		k = 14.0f;
+	}
+	if (k > 0.0f) {
+		const float m = get_mass();
+		apply_central_force(-p_rel * m * k);
+		const Vector3 w = get_angular_velocity();
+		apply_torque((w - ground_angular_velocity) * (-2.0f * m));
+	}
 }
 
 void CarBody::_update_engine(float p_fwd, double p_delta) {
@@ -529,8 +566,8 @@ void CarBody::_apply_stability(float p_fwd) {
 	const Vector3 n = safe_normalized(sum);
 	const Vector3 wr = w - ground_angular_velocity;
 	// Box inertia of the car's size about its forward and its left axis.
-	const float inertia_roll = m * (height * height / 4.0f + half_width * half_width) / 3.0f;
-	const float inertia_pitch = m * (height * height / 4.0f + half_length * half_length) / 3.0f;
+	const float inertia_roll = stability_inertia(m, height, half_width);
+	const float inertia_pitch = stability_inertia(m, height, half_length);
 
 	apply_torque(-z * (9.0f * z.dot(wr) + 55.0f * x.dot(n)) * inertia_roll);
 	apply_torque(x * (10.0f * z.dot(n) - 3.0f * x.dot(wr)) * inertia_pitch);

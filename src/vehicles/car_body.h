@@ -14,6 +14,7 @@ namespace godot {
 // resistance and a parking hold, plus its own tyre model while it stands on a moving rigid body.
 class CarBody : public VehicleBody3D {
 	GDCLASS(CarBody, VehicleBody3D)
+	friend class VehicleTestAccess;
 
 public:
 	// A wheel the car drives. The car does not own it: it is a child node of the scene tree, so its
@@ -25,6 +26,7 @@ public:
 		bool traction = false; // counted in traction_count when collected
 	};
 
+private:
 	// Script inputs.
 	float drive_input = 0.0f;
 	float steer_input = 0.0f;
@@ -61,6 +63,28 @@ public:
 	float steer_hold_time = 0.0f;
 	float shift_timer = 0.0f;
 
+	// What the driver asks of the steering in one tick.
+	struct SteerCommand {
+		float target = 0.0f; // angle the steering wheels turn towards
+		float rate = 1.0f; // fraction of the full steering speed
+	};
+
+	// The steps of a tick, in the order they run.
+	void _drop_lost_wheels();
+	void _update_ground_motion(float p_dt);
+	SteerCommand _read_inputs(float p_fwd, float p_dt);
+	void _turn_steering(const SteerCommand &p_command, float p_dt);
+	float _engine_force(float p_fwd) const;
+	int32_t _drive_wheels(float p_force_per_wheel);
+	void _drive_on_platform(float p_force_per_wheel, int32_t p_contacts, float p_dt);
+	void _apply_platform_tyre(VehicleWheel3D *p_wheel, float p_engine_force, float p_brake, int32_t p_contacts, float p_dt);
+	void _apply_drag(const Vector3 &p_rel);
+	void _apply_rolling_resistance(const Vector3 &p_rel, int32_t p_contacts);
+	void _drop_body_damping();
+	void _hold_still(const Vector3 &p_rel, float p_speed, int32_t p_contacts);
+	void _apply_stability(float p_fwd);
+	void _update_engine(float p_fwd, double p_delta);
+
 protected:
 	static void _bind_methods();
 
@@ -91,13 +115,6 @@ public:
 
 	void _physics_process(double p_delta) override;
 	void _ready() override;
-
-	// The steps of a tick, callable one by one.
-	void _drop_freed_wheels();
-	void _update_ground_motion(float p_dt);
-	void _apply_platform_tyre(VehicleWheel3D *p_wheel, float p_engine_force, float p_brake, int32_t p_contacts, float p_dt);
-	void _apply_stability(float p_fwd);
-	void _update_engine(float p_fwd, double p_delta);
 };
 
 } // namespace godot

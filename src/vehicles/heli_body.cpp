@@ -1,5 +1,7 @@
 #include "heli_body.h"
 
+#include "vehicle_common.hpp"
+
 #include <godot_cpp/classes/engine.hpp>
 #include <godot_cpp/classes/physics_direct_space_state3d.hpp>
 #include <godot_cpp/classes/physics_material.hpp>
@@ -21,7 +23,8 @@ using namespace godot;
 
 namespace {
 
-const float GRAVITY = 9.8f;
+using vehicle::GRAVITY;
+
 // Below this height the helicopter counts as standing on the ground.
 const float GROUND_HEIGHT = 0.35f;
 // The probe reports this when nothing lies below the body.
@@ -29,6 +32,11 @@ const float PROBE_RANGE = 120.0f;
 
 inline float clampf(float p_value, float p_min, float p_max) {
 	return std::min(std::max(p_value, p_min), p_max);
+}
+
+// Speed across the ground plane.
+inline float horizontal_speed(const Vector3 &p_v) {
+	return std::sqrt(p_v.x * p_v.x + p_v.z * p_v.z);
 }
 
 } // namespace
@@ -73,10 +81,12 @@ void HeliBody::_bind_methods() {
 
 void HeliBody::set_box_inertia(const Vector3 &p_size, float p_k) {
 	const float s = get_mass() / 12.0f * p_k;
-	const float x2 = p_size.x * p_size.x;
-	const float y2 = p_size.y * p_size.y;
-	const float z2 = p_size.z * p_size.z;
-	set_inertia(Vector3(s * (y2 + z2), s * (x2 + z2), s * (x2 + y2)));
+	const Vector3 e = vehicle::box_square_sums(p_size);
+	const Vector3 inertia(s * e.x, s * e.y, s * e.z);
+	// The control torques scale with the inertia: a NaN, infinite or negative one would turn them
+	// into NaN, infinite or wrong-way torques.
+	ERR_FAIL_COND_MSG(!vehicle::is_usable_inertia(inertia), "HeliBody.set_box_inertia: size and k must give a finite inertia that is not negative; the inertia is kept.");
+	set_inertia(inertia);
 }
 
 void HeliBody::set_engine_on(bool p_value) {
@@ -140,112 +150,117 @@ void HeliBody::_physics_process(double p_delta) {
 
 	const float dt = (float)p_delta;
 	const float m = get_mass();
-	const float weight = m * GRAVITY;
 	const Basis basis = get_global_transform().basis;
-	const Vector3 left = basis.get_column(0);
-	const Vector3 up = basis.get_column(1);
-	const Vector3 forward = basis.get_column(2);
 
+	_measure_altitude();
+	rpm = vehicle::spool_toward(rpm, engine_on ? 1.0f : 0.0f, spool_up, spool_down, dt);
+	const Vector3 v = get_linear_velocity();
+	const Controls in = _controls();
+	_apply_lift(in, basis.get_column(1), v, m);
+	_apply_drag(v, m);
+	// On the ground with too little lift to fly, the helicopter taxis instead.
+	if (grounded && lift < 0.5f * (m * GRAVITY)) {
+		_taxi(in, basis, v, m);
+		return;
+	}
+	_fly(in, basis, v);
+}
+
+void HeliBody::_measure_altitude() {
 	altitude = _probe_altitude();
 	grounded = altitude < GROUND_HEIGHT;
+}
 
-	// Rotor spool towards full or stopped, snapping onto the target once within one step.
-	const float target_rpm = engine_on ? 1.0f : 0.0f;
-	const float spool_step = target_rpm > rpm ? dt * spool_up : dt * spool_down;
-	if (spool_step >= std::abs(target_rpm - rpm)) {
-		rpm = target_rpm;
-	} else if (target_rpm > rpm) {
-		rpm += spool_step;
-	} else {
-		rpm -= spool_step;
-	}
-	const float k = rpm * rpm;
-
-	const Vector3 v = get_linear_velocity();
-	const float hs = std::sqrt(v.x * v.x + v.z * v.z);
-
+HeliBody::Controls HeliBody::_controls() const {
 	// Nobody at the controls, in the air, engine running: hover in place with neutral inputs.
-	const bool auto_hover = !piloted && !grounded && engine_on;
-	const float in_collective = auto_hover ? 0.0f : collective;
-	const float in_pitch = auto_hover ? 0.0f : pitch_in;
-	const float in_side = auto_hover ? 0.0f : side_in;
-	const float in_yaw = auto_hover ? 0.0f : yaw_in;
+	Controls in;
+	in.auto_hover = !piloted && !grounded && engine_on;
+	in.collective = in.auto_hover ? 0.0f : collective;
+	in.pitch = in.auto_hover ? 0.0f : pitch_in;
+	in.side = in.auto_hover ? 0.0f : side_in;
+	in.yaw = in.auto_hover ? 0.0f : yaw_in;
+	return in;
+}
 
+void HeliBody::_apply_lift(const Controls &p_in, const Vector3 &p_up, const Vector3 &p_v, float p_mass) {
 	// Collective: hold a commanded vertical speed.
 	lift = 0.0f;
 	if (rpm > 0.02f) {
-		float vs = in_collective > 0.0f ? in_collective * climb : in_collective * descent;
+		float vs = p_in.collective > 0.0f ? p_in.collective * climb : p_in.collective * descent;
 		// Near the ground the allowed sink rate shrinks so that a full-down collective still lands softly.
-		if (!auto_hover && altitude < 8.0f && vs < 0.0f) {
+		if (!p_in.auto_hover && altitude < 8.0f && vs < 0.0f) {
 			vs = std::max(vs, -0.8f - 0.5f * altitude);
 		}
-		const float a = clampf(2.5f * (vs - v.y), -7.0f, 9.0f);
-		float thrust = (a + GRAVITY) * m / std::max(0.45f, up.y);
-		const bool idle = (piloted && grounded && in_collective <= 0.05f) || (!piloted && !auto_hover);
+		const float a = clampf(2.5f * (vs - p_v.y), -7.0f, 9.0f);
+		float thrust = (a + GRAVITY) * p_mass / std::max(0.45f, p_up.y);
+		const bool idle = (piloted && grounded && p_in.collective <= 0.05f) || (!piloted && !p_in.auto_hover);
 		if (idle) {
-			thrust = 0.3f * m * GRAVITY;
+			thrust = 0.3f * p_mass * GRAVITY;
 		}
-		lift = std::min(weight * max_lift_g, std::max(0.0f, thrust)) * k;
+		lift = std::min(p_mass * GRAVITY * max_lift_g, std::max(0.0f, thrust)) * (rpm * rpm);
 	}
-	apply_central_force(up * lift);
+	apply_central_force(p_up * lift);
+}
 
-	apply_central_force(-(Vector3(drag_h * hs * v.x, drag_v * std::abs(v.y) * v.y, drag_h * hs * v.z) * m));
+void HeliBody::_apply_drag(const Vector3 &p_v, float p_mass) {
+	const float hs = horizontal_speed(p_v);
+	apply_central_force(-(Vector3(drag_h * hs * p_v.x, drag_v * std::abs(p_v.y) * p_v.y, drag_h * hs * p_v.z) * p_mass));
+}
 
-	if (grounded && lift < 0.5f * weight) {
-		// Taxi: the inputs count only with a pilot aboard.
-		const float p = piloted ? 1.0f : 0.0f;
-		Vector3 f(forward.x, 0.0f, forward.z);
-		const float f_len = f.length();
-		if (f_len > 0.0f && std::isfinite(f_len)) {
-			f = f / f_len;
-		} else {
-			f = Vector3();
-		}
-		const float vf = v.dot(f);
-		const float target = in_pitch > 0.0f ? p * in_pitch * 6.0f : p * in_pitch * 3.0f;
-		Vector3 force = f * (target - vf) * 1.5f * m - (Vector3(v.x, 0.0f, v.z) - f * vf) * 3.0f * m;
-		const float force_cap = 0.4f * m * GRAVITY;
-		const float force_len = force.length();
-		if (force_len > force_cap) {
-			force = force * (force_cap / force_len);
-		}
-		apply_central_force(force);
-
-		float cmd = 0.5f * (in_side + in_yaw) * p * std::min(1.0f, std::abs(vf) / 1.5f + 0.4f);
-		// Steering is mirrored while rolling backwards, so the tail swings the way the stick points.
-		if (vf < -0.3f) {
-			cmd = -cmd;
-		}
-		const Vector3 w = get_angular_velocity();
-		const Vector3 inertia = get_inertia();
-		apply_torque(up * (-4.0f * inertia.y * (cmd + w.dot(up))));
-		return;
+void HeliBody::_taxi(const Controls &p_in, const Basis &p_basis, const Vector3 &p_v, float p_mass) {
+	const Vector3 up = p_basis.get_column(1);
+	const Vector3 forward = p_basis.get_column(2);
+	// The inputs count only with a pilot aboard.
+	const float p = piloted ? 1.0f : 0.0f;
+	const Vector3 f = vehicle::safe_normalized(Vector3(forward.x, 0.0f, forward.z));
+	const float vf = p_v.dot(f);
+	const float target = p_in.pitch > 0.0f ? p * p_in.pitch * 6.0f : p * p_in.pitch * 3.0f;
+	Vector3 force = f * (target - vf) * 1.5f * p_mass - (Vector3(p_v.x, 0.0f, p_v.z) - f * vf) * 3.0f * p_mass;
+	const float force_cap = 0.4f * p_mass * GRAVITY;
+	const float force_len = force.length();
+	if (force_len > force_cap) {
+		force = force * (force_cap / force_len);
 	}
+	apply_central_force(force);
 
-	// Flight.
+	float cmd = 0.5f * (p_in.side + p_in.yaw) * p * std::min(1.0f, std::abs(vf) / 1.5f + 0.4f);
+	// Steering is mirrored while rolling backwards, so the tail swings the way the stick points.
+	if (vf < -0.3f) {
+		cmd = -cmd;
+	}
+	const Vector3 w = get_angular_velocity();
+	const Vector3 inertia = get_inertia();
+	apply_torque(up * (-4.0f * inertia.y * (cmd + w.dot(up))));
+}
+
+void HeliBody::_fly(const Controls &p_in, const Basis &p_basis, const Vector3 &p_v) {
+	const Vector3 left = p_basis.get_column(0);
+	const Vector3 up = p_basis.get_column(1);
+	const Vector3 forward = p_basis.get_column(2);
+	const float hs = horizontal_speed(p_v);
 	const float pitch = std::asin(clampf(-forward.y, -1.0f, 1.0f));
 	const float roll = std::asin(clampf(left.y, -1.0f, 1.0f));
 	const float s = clampf((hs - 5.0f) / 10.0f, 0.0f, 1.0f);
 
 	float pitch_target;
-	if (std::abs(in_pitch) < 0.05f) {
+	if (std::abs(p_in.pitch) < 0.05f) {
 		// No cyclic: nose up against forward motion to come to a stop.
-		pitch_target = -clampf(0.04f * v.dot(forward), -0.25f, 0.25f);
+		pitch_target = -clampf(0.04f * p_v.dot(forward), -0.25f, 0.25f);
 	} else {
-		pitch_target = in_pitch * pitch_max;
+		pitch_target = p_in.pitch * pitch_max;
 	}
 
-	float roll_target = roll_max * in_side * (0.7f + 0.3f * s);
-	if (std::abs(in_side) < 0.05f || s < 0.5f) {
+	float roll_target = roll_max * p_in.side * (0.7f + 0.3f * s);
+	if (std::abs(p_in.side) < 0.05f || s < 0.5f) {
 		// Bank against sideways drift, fading out as forward speed builds up.
-		const float correction = clampf(0.03f * v.dot(left), -0.12f, 0.12f);
-		roll_target += auto_hover ? correction : correction * (1.0f - s);
+		const float correction = clampf(0.03f * p_v.dot(left), -0.12f, 0.12f);
+		roll_target += p_in.auto_hover ? correction : correction * (1.0f - s);
 	}
 
 	float yaw_target = 0.0f;
-	if (!auto_hover) {
+	if (!p_in.auto_hover) {
 		// At speed the bank turns the nose as well, so the turn stays coordinated.
-		yaw_target = (1.0f - 0.5f * s) * in_yaw * yaw_rate + s * GRAVITY * std::tan(clampf(roll, -0.6f, 0.6f)) / std::max(8.0f, hs);
+		yaw_target = (1.0f - 0.5f * s) * p_in.yaw * yaw_rate + s * GRAVITY * std::tan(clampf(roll, -0.6f, 0.6f)) / std::max(8.0f, hs);
 	}
 
 	const Vector3 w = get_angular_velocity();
@@ -254,9 +269,9 @@ void HeliBody::_physics_process(double p_delta) {
 	const float w_roll = w.dot(forward);
 	float pitch_cmd;
 	float roll_cmd;
-	if (acro && !auto_hover) {
-		pitch_cmd = 3.0f * (in_pitch - w_pitch);
-		roll_cmd = 3.0f * (1.4f * in_side - w_roll);
+	if (acro && !p_in.auto_hover) {
+		pitch_cmd = 3.0f * (p_in.pitch - w_pitch);
+		roll_cmd = 3.0f * (1.4f * p_in.side - w_roll);
 	} else {
 		pitch_cmd = 6.0f * (pitch_target - pitch) - 3.6f * w_pitch;
 		roll_cmd = 6.0f * (roll_target - roll) - 3.6f * w_roll;
@@ -265,5 +280,5 @@ void HeliBody::_physics_process(double p_delta) {
 
 	// Control authority fades with the rotor.
 	const Vector3 inertia = get_inertia();
-	apply_torque((left * pitch_cmd * inertia.x + forward * roll_cmd * inertia.z - up * yaw_cmd * inertia.y) * std::min(1.0f, 1.2f * k));
+	apply_torque((left * pitch_cmd * inertia.x + forward * roll_cmd * inertia.z - up * yaw_cmd * inertia.y) * std::min(1.0f, 1.2f * (rpm * rpm)));
 }

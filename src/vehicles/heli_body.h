@@ -1,6 +1,7 @@
 #pragma once
 
 #include <godot_cpp/classes/rigid_body3d.hpp>
+#include <godot_cpp/variant/basis.hpp>
 #include <godot_cpp/variant/vector3.hpp>
 
 namespace godot {
@@ -10,7 +11,9 @@ namespace godot {
 // ground with little lift it taxis instead.
 class HeliBody : public RigidBody3D {
 	GDCLASS(HeliBody, RigidBody3D)
+	friend class VehicleTestAccess;
 
+private:
 	// Tunables.
 	float max_lift_g = 2.0f;
 	float climb = 8.0f;
@@ -37,6 +40,26 @@ class HeliBody : public RigidBody3D {
 	float lift = 0.0f;
 	float altitude = 0.0f;
 	bool grounded = true;
+
+	// The inputs a tick acts on: the script's, or neutral ones while the helicopter hovers by itself.
+	struct Controls {
+		bool auto_hover = false;
+		float collective = 0.0f;
+		float pitch = 0.0f;
+		float side = 0.0f;
+		float yaw = 0.0f;
+	};
+
+	// Height of the body origin above whatever lies below it on collision layer 1.
+	float _probe_altitude();
+
+	// The steps of a tick, in the order they run.
+	void _measure_altitude();
+	Controls _controls() const;
+	void _apply_lift(const Controls &p_in, const Vector3 &p_up, const Vector3 &p_v, float p_mass);
+	void _apply_drag(const Vector3 &p_v, float p_mass);
+	void _taxi(const Controls &p_in, const Basis &p_basis, const Vector3 &p_v, float p_mass);
+	void _fly(const Controls &p_in, const Basis &p_basis, const Vector3 &p_v);
 
 protected:
 	static void _bind_methods();
@@ -68,9 +91,6 @@ public:
 	float get_altitude() const { return altitude; }
 	bool get_grounded() const { return grounded; }
 	float get_airspeed() const;
-
-	// Height of the body origin above whatever lies below it on collision layer 1.
-	float _probe_altitude();
 
 	void _physics_process(double p_delta) override;
 	void _ready() override;

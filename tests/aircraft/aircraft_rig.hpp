@@ -3,6 +3,7 @@
 // a ray stub, and filters over what one tick applied.
 
 #include "host_env.hpp"
+#include "vehicle_test_access.hpp"
 #include "vehicles/aircraft_body.h"
 
 #include <godot_cpp/classes/physics_direct_space_state3d.hpp>
@@ -16,6 +17,7 @@
 
 namespace aircraft_test {
 
+using Access = godot::VehicleTestAccess;
 using godot::Basis;
 using godot::Dictionary;
 using godot::Object;

@@ -204,7 +204,7 @@ TEST(AircraftApi, AddLegStoresTheRecordAndClearLegsEmptiesTheList) {
 	b->add_leg(Vector3(1, -0.5f, 2), 0.4f, true, 30000);
 	b->add_leg(Vector3(-1, -0.5f, -1), 0.5f, false, 60000);
 	ASSERT_EQ(b->get_leg_count(), 2);
-	const AircraftBody::Leg &leg = b->get_legs()[0];
+	const AircraftBody::Leg &leg = Access::legs(b)[0];
 	EXPECT_EQ(leg.pos, Vector3(1, -0.5f, 2));
 	EXPECT_FLOAT_BITS(leg.radius, 0.4f);
 	EXPECT_TRUE(leg.steer);
@@ -213,7 +213,7 @@ TEST(AircraftApi, AddLegStoresTheRecordAndClearLegsEmptiesTheList) {
 	EXPECT_FALSE(leg.contact);
 	EXPECT_FLOAT_BITS(leg.compression, 0.0f);
 	EXPECT_FLOAT_BITS(leg.roll_speed, 0.0f);
-	EXPECT_FALSE(b->get_legs()[1].steer);
+	EXPECT_FALSE(Access::legs(b)[1].steer);
 	b->clear_legs();
 	EXPECT_EQ(b->get_leg_count(), 0);
 	memdelete(b);
@@ -295,7 +295,7 @@ TEST(AircraftApi, ReadyTurnsOnPhysicsProcessing) {
 	Rig rig;
 	EXPECT_TRUE(rig.body->is_physics_processing());
 	EXPECT_EQ(rig.body->get_inertia(), Vector3()); // _ready sets no inertia
-	EXPECT_FALSE(rig.body->are_legs_ready()); // nor shares
+	EXPECT_FALSE(Access::legs_ready(rig.body)); // nor shares
 }
 
 TEST(AircraftApi, VerticalSpeedIsReadFromTheEngine) {
@@ -338,9 +338,9 @@ TEST(AircraftLoadShares, LeverRuleBoundedToFourToFiftyPercent) {
 		for (const auto &leg : row.legs) {
 			b->add_leg(Vector3(0, -1, leg.first), 0.3f, leg.second, 50000);
 		}
-		b->_update_leg_shares();
-		EXPECT_EQ(b->are_legs_ready(), row.ready);
-		for (const AircraftBody::Leg &leg : b->get_legs()) {
+		Access::_update_leg_shares(b);
+		EXPECT_EQ(Access::legs_ready(b), row.ready);
+		for (const AircraftBody::Leg &leg : Access::legs(b)) {
 			EXPECT_NEAR(leg.load_share, leg.steer ? row.nose : row.main, 1e-6);
 		}
 		memdelete(b);
@@ -352,10 +352,10 @@ TEST(AircraftLoadShares, ExactSharesOfTheSimpleCase) {
 	b->add_leg(Vector3(1, -1, -1), 0.3f, false, 50000);
 	b->add_leg(Vector3(-1, -1, -1), 0.3f, false, 50000);
 	b->add_leg(Vector3(0, -1, 3), 0.3f, true, 50000);
-	b->_update_leg_shares();
-	EXPECT_FLOAT_BITS(b->get_legs()[0].load_share, 0.375f);
-	EXPECT_FLOAT_BITS(b->get_legs()[1].load_share, 0.375f);
-	EXPECT_FLOAT_BITS(b->get_legs()[2].load_share, 0.25f);
+	Access::_update_leg_shares(b);
+	EXPECT_FLOAT_BITS(Access::legs(b)[0].load_share, 0.375f);
+	EXPECT_FLOAT_BITS(Access::legs(b)[1].load_share, 0.375f);
+	EXPECT_FLOAT_BITS(Access::legs(b)[2].load_share, 0.25f);
 	memdelete(b);
 }
 
@@ -365,24 +365,24 @@ TEST(AircraftLoadShares, TheTickComputesThemOnceAndAddLegAsksAgain) {
 	rig.body->add_leg(Vector3(0, -1, 3), 0.3f, true, 50000);
 	rig.place(Vector3());
 	rig.tick();
-	EXPECT_FALSE(rig.body->are_legs_ready()); // steering leg only: tried again every tick
-	EXPECT_FLOAT_BITS(rig.body->get_legs()[0].load_share, 0.33f);
+	EXPECT_FALSE(Access::legs_ready(rig.body)); // steering leg only: tried again every tick
+	EXPECT_FLOAT_BITS(Access::legs(rig.body)[0].load_share, 0.33f);
 	rig.body->add_leg(Vector3(1, -1, -1), 0.3f, false, 50000);
 	rig.body->add_leg(Vector3(-1, -1, -1), 0.3f, false, 50000);
 	rig.tick();
-	EXPECT_TRUE(rig.body->are_legs_ready());
-	EXPECT_FLOAT_BITS(rig.body->get_legs()[0].load_share, 0.25f);
+	EXPECT_TRUE(Access::legs_ready(rig.body));
+	EXPECT_FLOAT_BITS(Access::legs(rig.body)[0].load_share, 0.25f);
 	// Not recomputed when the centre of mass moves later.
 	rig.body->set_center_of_mass_mode(RigidBody3D::CENTER_OF_MASS_MODE_CUSTOM);
 	rig.body->set_center_of_mass(Vector3(0, 0, 1));
 	rig.tick();
-	EXPECT_FLOAT_BITS(rig.body->get_legs()[0].load_share, 0.25f);
+	EXPECT_FLOAT_BITS(Access::legs(rig.body)[0].load_share, 0.25f);
 	// clear_legs keeps the flag; add_leg clears it, and the next tick recomputes.
 	rig.body->clear_legs();
-	EXPECT_TRUE(rig.body->are_legs_ready());
+	EXPECT_TRUE(Access::legs_ready(rig.body));
 	rig.body->add_leg(Vector3(0, -1, -1), 0.3f, false, 50000);
-	EXPECT_FALSE(rig.body->are_legs_ready());
+	EXPECT_FALSE(Access::legs_ready(rig.body));
 	rig.tick();
-	EXPECT_TRUE(rig.body->are_legs_ready());
-	EXPECT_FLOAT_BITS(rig.body->get_legs()[0].load_share, 0.5f); // main only: (1 - 0.5) / 1
+	EXPECT_TRUE(Access::legs_ready(rig.body));
+	EXPECT_FLOAT_BITS(Access::legs(rig.body)[0].load_share, 0.5f); // main only: (1 - 0.5) / 1
 }

@@ -2,6 +2,8 @@
 // into NaN or infinite forces; each case here was found by fuzzing one tick.
 #include "aircraft_rig.hpp"
 
+#include <host/error_channel.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,4 +77,76 @@ TEST(AircraftBadInput, ZeroPropSpeedGivesNoThrust) {
 		ASSERT_FALSE(f.empty());
 		EXPECT_FLOAT_BITS(f.back().a.z, 0.0f);
 	}
+}
+
+TEST(AircraftBadInput, BoxInertiaThatIsNotFiniteOrIsNegativeIsRefused) {
+	// The control torques are the inertia times an angular acceleration.
+	struct Row {
+		const char *what;
+		Vector3 size;
+		float k;
+	};
+	const Row rows[] = {
+		{ "NaN size", Vector3(NAN, 1, 4), 1 },
+		{ "infinite size", Vector3(2, INFINITY, 4), 1 },
+		{ "NaN k", Vector3(2, 1, 4), NAN },
+		{ "negative k", Vector3(2, 1, 4), -1 },
+		{ "size whose square overflows", Vector3(2, 1, 1e20f), 1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		AircraftBody *b = memnew(AircraftBody);
+		b->set_mass(1200);
+		b->set_box_inertia(Vector3(2, 1, 4), 1);
+		host::ErrorCapture capture;
+		b->call("set_box_inertia", row.size, row.k);
+		EXPECT_EQ(capture.count(), 1u);
+		EXPECT_EQ(b->get_inertia(), Vector3(1700, 2000, 500));
+		memdelete(b);
+	}
+}
+
+TEST(AircraftBadInput, LegWithANonFinitePointOrRadiusIsRefused) {
+	// A negative radius stays accepted: the leg's forces remain finite with it.
+	struct Row {
+		const char *what;
+		Vector3 pos;
+		float radius;
+		int legs;
+	};
+	const Row rows[] = {
+		{ "NaN point", Vector3(0, NAN, 1), 0.3f, 0 },
+		{ "infinite point", Vector3(-INFINITY, -1, 1), 0.3f, 0 },
+		{ "NaN radius", Vector3(0, -1, 1), NAN, 0 },
+		{ "infinite radius", Vector3(0, -1, 1), INFINITY, 0 },
+		{ "negative radius", Vector3(0, -1, 1), -0.3f, 1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		AircraftBody *b = memnew(AircraftBody);
+		host::ErrorCapture capture;
+		b->add_leg(row.pos, row.radius, false, 60000);
+		EXPECT_EQ(b->get_leg_count(), row.legs);
+		EXPECT_EQ(capture.count(), row.legs == 0 ? 1u : 0u);
+		memdelete(b);
+	}
+}
+
+TEST(AircraftBadInput, WingAreaThatIsNotFiniteOrIsNegativeIsRefused) {
+	const float bad[] = { NAN, INFINITY, -INFINITY, -1.0f };
+	for (float area : bad) {
+		SCOPED_TRACE(area);
+		AircraftBody *b = memnew(AircraftBody);
+		b->set_wing_area(30);
+		host::ErrorCapture capture;
+		b->set("wing_area", area);
+		EXPECT_EQ(capture.count(), 1u);
+		EXPECT_FLOAT_BITS(b->get_wing_area(), 30.0f);
+		memdelete(b);
+	}
+	// No wing at all is usable: no lift and no drag.
+	AircraftBody *b = memnew(AircraftBody);
+	b->set_wing_area(0);
+	EXPECT_FLOAT_BITS(b->get_wing_area(), 0.0f);
+	memdelete(b);
 }

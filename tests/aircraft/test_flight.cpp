@@ -80,7 +80,7 @@ TEST(AircraftFlight, EditorAndFrozenTicksChangeNothing) {
 		world.rig.place(Vector3(0, -4, 80), Vector3(0.1f, 0.2f, 0.3f));
 		world.ticks(3);
 		const float rpm = b->get_rpm(), flaps = b->get_flaps(), airspeed = b->get_airspeed(), steer = b->get_nose_steer();
-		const float air_time = b->get_air_time();
+		const float air_time = Access::air_time(b);
 		const bool on_ground = b->get_on_ground(), stalled = b->get_stalled(), reverser = b->get_reverser();
 		const size_t queries = world.stub->queries.size();
 		world.rig.place(Vector3(0, 0, 12.5f));
@@ -96,7 +96,7 @@ TEST(AircraftFlight, EditorAndFrozenTicksChangeNothing) {
 		EXPECT_FLOAT_BITS(b->get_flaps(), flaps);
 		EXPECT_FLOAT_BITS(b->get_airspeed(), airspeed);
 		EXPECT_FLOAT_BITS(b->get_nose_steer(), steer);
-		EXPECT_FLOAT_BITS(b->get_air_time(), air_time);
+		EXPECT_FLOAT_BITS(Access::air_time(b), air_time);
 		EXPECT_EQ(b->get_on_ground(), on_ground);
 		EXPECT_EQ(b->get_stalled(), stalled);
 		EXPECT_EQ(b->get_reverser(), reverser);
@@ -498,13 +498,13 @@ TEST(AircraftFlight, GroundStateAndAirTime) {
 	world.rig.place(Vector3());
 	world.ticks(2);
 	EXPECT_TRUE(b->get_on_ground());
-	EXPECT_FLOAT_BITS(b->get_air_time(), 0.0f);
+	EXPECT_FLOAT_BITS(Access::air_time(b), 0.0f);
 	world.ground = false;
 	world.ticks(3);
 	EXPECT_FALSE(b->get_on_ground());
-	EXPECT_FLOAT_BITS(b->get_air_time(), kDtF + kDtF + kDtF);
+	EXPECT_FLOAT_BITS(Access::air_time(b), kDtF + kDtF + kDtF);
 	world.ground = true;
 	world.rig.tick();
 	EXPECT_TRUE(b->get_on_ground());
-	EXPECT_FLOAT_BITS(b->get_air_time(), 0.0f);
+	EXPECT_FLOAT_BITS(Access::air_time(b), 0.0f);
 }

@@ -122,7 +122,7 @@ TEST(AircraftGear, RaysStartAboveEachLegAndRunAlongTheBodysDownAxis) {
 	for (size_t i = 0; i < 2; i++) {
 		SCOPED_TRACE(i);
 		const RayStub::Query &q = ground.queries[i];
-		const Vector3 start = t.xform(rig.body->get_legs()[i].pos + Vector3(0, 0.9f, 0));
+		const Vector3 start = t.xform(Access::legs(rig.body)[i].pos + Vector3(0, 0.9f, 0));
 		EXPECT_EQ(q.from, start);
 		EXPECT_EQ(q.to, start - up * (0.9f + radius[i] + 0.45f));
 		EXPECT_EQ(q.mask, 1u);

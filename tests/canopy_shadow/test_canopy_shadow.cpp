@@ -314,7 +314,7 @@ TEST(CanopyShadow, BoundMethods) {
 
 // --- bad input -------------------------------------------------------------------------------
 
-TEST(CanopyShadowBadInput, SetupRefusesBadGridsAndLeavesItEmpty) {
+TEST(CanopyShadowBadInput, SetupRefusesBadGridsAndKeepsThePreviousOne) {
 	struct Case {
 		const char *what;
 		float x0, z0, x1, z1;
@@ -334,15 +334,25 @@ TEST(CanopyShadowBadInput, SetupRefusesBadGridsAndLeavesItEmpty) {
 		{ "cells too small", 0, 0, 1e-45f, 10, 16384, 10 },
 	};
 	for (const Case &c : cases) {
-		Ref<CanopyShadow> s = unit_grid(4, 4);
+		// A grid with some shadow in it, under a slanted sun: all of it survives the refusal.
+		Ref<CanopyShadow> s;
+		s.instantiate();
+		s->setup(0, 0, 4, 2, 4, 2, Vector3(1, -1, 0));
+		s->add(placements({ 0.5f, 0.5f, 0, 1 }), 0.5f, 0.0f, 0.75f);
+		const std::vector<float> grid = s->get_grid();
 		host::ErrorCapture capture;
 		s->setup(c.x0, c.z0, c.x1, c.z1, c.w, c.h, kDown);
 		EXPECT_EQ(capture.count(), 1u) << c.what;
-		EXPECT_EQ(s->get_width(), 0) << c.what;
-		EXPECT_EQ(s->get_height(), 0) << c.what;
-		EXPECT_TRUE(s->get_grid().empty()) << c.what;
-		s->add(placements({ 0.5f, 0.5f, 0, 1 }), 1.0f, 0.0f, 1.0f);
-		EXPECT_TRUE(s->get_grid().empty()) << c.what;
+		EXPECT_EQ(s->get_width(), 4) << c.what;
+		EXPECT_EQ(s->get_height(), 2) << c.what;
+		EXPECT_FLOAT_BITS(s->get_cell_x(), 1.0f);
+		EXPECT_FLOAT_BITS(s->get_cell_z(), 1.0f);
+		EXPECT_FLOAT_BITS(s->get_offset_x(), 1.0f);
+		EXPECT_FLOAT_BITS(s->get_offset_z(), 0.0f);
+		EXPECT_EQ(s->get_grid(), grid) << c.what;
+		// The kept grid still takes plants where it did.
+		s->add(placements({ 2.5f, 1.5f, 0, 1 }), 0.5f, 0.0f, 1.0f);
+		EXPECT_FLOAT_BITS(cell(s, 2, 1), 1.0f);
 	}
 	// The cap itself is accepted, as are grids with a side of zero cells (no usable image).
 	Ref<CanopyShadow> s;

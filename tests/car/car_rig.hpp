@@ -2,6 +2,7 @@
 // A car with four stubbed wheels in a scene, for per-tick tests: front wheels steer, rear wheels
 // drive. Ground nodes for paved, soft and moving ground are in the same scene.
 #include "host_env.hpp"
+#include "vehicle_test_access.hpp"
 #include "vehicles/car_body.h"
 
 #include <godot_cpp/classes/engine.hpp>
@@ -25,6 +26,7 @@ using godot::Transform3D;
 using godot::Vector3;
 using godot::VehicleWheel3D;
 using Kind = host::RecordedCall::Kind;
+using Access = godot::VehicleTestAccess;
 
 constexpr double kDelta = 1.0 / 60.0;
 constexpr float kDt = (float)kDelta;

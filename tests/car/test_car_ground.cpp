@@ -35,19 +35,19 @@ TEST(CarGround, MeanMotionOfTheBodiesUnderTheWheels) {
 		for (int i = 0; i < 4; i++) {
 			rig.on(i, i < c.on_platform ? (Node3D *)rig.platform : (Node3D *)rig.paved);
 		}
-		rig.car->ground_body_id = 77;
-		rig.car->ground_lost_time = 0.5f;
-		rig.car->_update_ground_motion(kDt);
-		expect_vec_near(rig.car->ground_velocity, c.ground_v, 1e-6f);
-		expect_vec_near(rig.car->ground_angular_velocity, c.platform_w * ((float)c.on_platform / 4), 1e-7f);
-		EXPECT_EQ(rig.car->on_moving_ground, c.moving);
+		Access::ground_body_id(rig.car) = 77;
+		Access::ground_lost_time(rig.car) = 0.5f;
+		Access::_update_ground_motion(rig.car, kDt);
+		expect_vec_near(Access::ground_velocity(rig.car), c.ground_v, 1e-6f);
+		expect_vec_near(Access::ground_angular_velocity(rig.car), c.platform_w * ((float)c.on_platform / 4), 1e-7f);
+		EXPECT_EQ(Access::on_moving_ground(rig.car), c.moving);
 		if (c.on_platform == 0) {
 			// Contacts on other bodies leave the memory alone.
-			EXPECT_EQ(rig.car->ground_body_id, 77u);
-			EXPECT_FLOAT_BITS(rig.car->ground_lost_time, 0.5f);
+			EXPECT_EQ(Access::ground_body_id(rig.car), 77u);
+			EXPECT_FLOAT_BITS(Access::ground_lost_time(rig.car), 0.5f);
 		} else {
-			EXPECT_EQ(rig.car->ground_body_id, rig.platform->get_instance_id());
-			EXPECT_FLOAT_BITS(rig.car->ground_lost_time, 0.0f);
+			EXPECT_EQ(Access::ground_body_id(rig.car), rig.platform->get_instance_id());
+			EXPECT_FLOAT_BITS(Access::ground_lost_time(rig.car), 0.0f);
 		}
 	}
 
@@ -58,9 +58,9 @@ TEST(CarGround, MeanMotionOfTheBodiesUnderTheWheels) {
 	rig.contact_without_body(FR);
 	rig.on(RL, nullptr);
 	rig.on(RR, nullptr);
-	rig.car->_update_ground_motion(kDt);
-	expect_vec_near(rig.car->ground_velocity, Vector3(1, 0, 0), 0);
-	EXPECT_TRUE(rig.car->on_moving_ground);
+	Access::_update_ground_motion(rig.car, kDt);
+	expect_vec_near(Access::ground_velocity(rig.car), Vector3(1, 0, 0), 0);
+	EXPECT_TRUE(Access::on_moving_ground(rig.car));
 }
 
 TEST(CarGround, PointVelocityOfATurningPlatform) {
@@ -70,65 +70,65 @@ TEST(CarGround, PointVelocityOfATurningPlatform) {
 	const Vector3 w(0, 0.1f, 0);
 	rig.platform->_host_set_state(Transform3D(Basis(), Vector3(-10, 0, 0)), Vector3(), w, false);
 	rig.all_on(rig.platform);
-	rig.car->_update_ground_motion(kDt);
+	Access::_update_ground_motion(rig.car, kDt);
 	Vector3 sum;
 	for (VehicleWheel3D *wh : rig.wheel) {
 		sum += w.cross(wh->get_global_position() - Vector3(-10, 0, 0));
 	}
-	expect_vec_near(rig.car->ground_velocity, sum / 4, 1e-6f);
-	expect_vec_near(rig.car->ground_velocity, Vector3(0, 0, -1), 1e-5f);
+	expect_vec_near(Access::ground_velocity(rig.car), sum / 4, 1e-6f);
+	expect_vec_near(Access::ground_velocity(rig.car), Vector3(0, 0, -1), 1e-5f);
 }
 
 TEST(CarGround, RemembersTheLastPlatformForOneSecondInTheAir) {
 	CarRig rig;
 	rig.platform->_host_set_state(Transform3D(), Vector3(3, 0, 0), Vector3(0, 0.05f, 0), false);
 	rig.all_on(rig.platform);
-	rig.car->_update_ground_motion(kDt);
-	ASSERT_TRUE(rig.car->on_moving_ground);
+	Access::_update_ground_motion(rig.car, kDt);
+	ASSERT_TRUE(Access::on_moving_ground(rig.car));
 
 	// Off the platform and onto static ground: the memory stays at 0 s.
 	rig.all_on(rig.paved);
-	rig.car->_update_ground_motion(kDt);
-	EXPECT_FLOAT_BITS(rig.car->ground_lost_time, 0.0f);
-	expect_vec_near(rig.car->ground_velocity, Vector3(), 0);
+	Access::_update_ground_motion(rig.car, kDt);
+	EXPECT_FLOAT_BITS(Access::ground_lost_time(rig.car), 0.0f);
+	expect_vec_near(Access::ground_velocity(rig.car), Vector3(), 0);
 
 	// Then into the air, 2 m in front of the platform's origin.
 	rig.place(Vector3(), Basis(), Vector3(), Vector3(0, 1, 2));
 	rig.all_on(nullptr);
 	const Vector3 at_car = Vector3(3, 0, 0) + Vector3(0, 0.05f, 0).cross(Vector3(0, 1, 2));
 	for (int i = 1; i <= 59; i++) {
-		rig.car->_update_ground_motion(kDt);
-		ASSERT_LT(rig.car->ground_lost_time, 1.0f);
-		expect_vec_near(rig.car->ground_velocity, at_car, 1e-6f);
-		expect_vec_near(rig.car->ground_angular_velocity, Vector3(0, 0.05f, 0), 0);
-		EXPECT_FALSE(rig.car->on_moving_ground);
+		Access::_update_ground_motion(rig.car, kDt);
+		ASSERT_LT(Access::ground_lost_time(rig.car), 1.0f);
+		expect_vec_near(Access::ground_velocity(rig.car), at_car, 1e-6f);
+		expect_vec_near(Access::ground_angular_velocity(rig.car), Vector3(0, 0.05f, 0), 0);
+		EXPECT_FALSE(Access::on_moving_ground(rig.car));
 	}
-	rig.car->_update_ground_motion(kDt);
-	rig.car->_update_ground_motion(kDt);
-	EXPECT_GE(rig.car->ground_lost_time, 1.0f);
-	expect_vec_near(rig.car->ground_velocity, Vector3(), 0);
-	expect_vec_near(rig.car->ground_angular_velocity, Vector3(), 0);
-	EXPECT_EQ(rig.car->ground_body_id, rig.platform->get_instance_id());
+	Access::_update_ground_motion(rig.car, kDt);
+	Access::_update_ground_motion(rig.car, kDt);
+	EXPECT_GE(Access::ground_lost_time(rig.car), 1.0f);
+	expect_vec_near(Access::ground_velocity(rig.car), Vector3(), 0);
+	expect_vec_near(Access::ground_angular_velocity(rig.car), Vector3(), 0);
+	EXPECT_EQ(Access::ground_body_id(rig.car), rig.platform->get_instance_id());
 }
 
 TEST(CarGround, FreedPlatformIsForgotten) {
 	CarRig rig;
 	rig.platform->_host_set_state(Transform3D(), Vector3(3, 0, 0), Vector3(), false);
 	rig.all_on(rig.platform);
-	rig.car->_update_ground_motion(kDt);
+	Access::_update_ground_motion(rig.car, kDt);
 	rig.all_on(nullptr);
 	memdelete(rig.platform);
 	rig.platform = memnew(RigidBody3D); // the rig clears its records; keep a live one
 	rig.scene.root()->add_child(rig.platform);
-	rig.car->_update_ground_motion(kDt);
-	expect_vec_near(rig.car->ground_velocity, Vector3(), 0);
-	EXPECT_FALSE(rig.car->on_moving_ground);
+	Access::_update_ground_motion(rig.car, kDt);
+	expect_vec_near(Access::ground_velocity(rig.car), Vector3(), 0);
+	EXPECT_FALSE(Access::on_moving_ground(rig.car));
 
 	// An id that names an object which is not a rigid body is ignored too.
-	rig.car->ground_body_id = rig.paved->get_instance_id();
-	rig.car->ground_lost_time = 0;
-	rig.car->_update_ground_motion(kDt);
-	expect_vec_near(rig.car->ground_velocity, Vector3(), 0);
+	Access::ground_body_id(rig.car) = rig.paved->get_instance_id();
+	Access::ground_lost_time(rig.car) = 0;
+	Access::_update_ground_motion(rig.car, kDt);
+	expect_vec_near(Access::ground_velocity(rig.car), Vector3(), 0);
 }
 
 namespace {
@@ -170,7 +170,7 @@ TEST(CarPlatformTyre, ForcesAndClamps) {
 		rig.all_on(rig.platform);
 		rig.clear();
 		VehicleWheel3D *w = rig.wheel[c.wheel];
-		rig.car->_apply_platform_tyre(w, c.engine_force, c.brake, c.contacts, kDt);
+		Access::_apply_platform_tyre(rig.car, w, c.engine_force, c.brake, c.contacts, kDt);
 		const auto forces = rig.car_calls(Kind::APPLY_FORCE);
 		ASSERT_EQ(forces.size(), 1u);
 		const Vector3 cp = w->get_contact_point();
@@ -192,7 +192,7 @@ TEST(CarPlatformTyre, SteeredWheelAndGroundWithoutPlatform) {
 	rig.place(Vector3());
 	rig.all_on(rig.paved);
 	rig.clear();
-	rig.car->_apply_platform_tyre(rig.wheel[FL], 1000, 0, 4, kDt);
+	Access::_apply_platform_tyre(rig.car, rig.wheel[FL], 1000, 0, 4, kDt);
 	const auto forces = rig.car_calls(Kind::APPLY_FORCE);
 	ASSERT_EQ(forces.size(), 1u);
 	expect_vec_near(forces[0].a, Vector3(std::sin(0.3f), 0, std::cos(0.3f)) * 1000, 1e-3f);
@@ -203,7 +203,7 @@ TEST(CarPlatformTyre, SteeredWheelAndGroundWithoutPlatform) {
 	rig.wheel[FL]->_host_stub_contact(true, rig.paved, Vector3(0.8f, -0.65f, 1.3f), Vector3());
 	rig.place(Vector3(1, 0, 0));
 	rig.clear();
-	rig.car->_apply_platform_tyre(rig.wheel[FL], 1000, 0, 4, kDt);
+	Access::_apply_platform_tyre(rig.car, rig.wheel[FL], 1000, 0, 4, kDt);
 	expect_vec_near(rig.car_calls(Kind::APPLY_FORCE)[0].a, Vector3(0, 0, 1000), 1e-3f);
 }
 
@@ -214,12 +214,12 @@ TEST(CarPlatformTyre, ZeroStepAppliesNothing) {
 		rig.platform->_host_set_state(Transform3D(), Vector3(3, 0, 0), Vector3(), false);
 		rig.all_on(rig.platform);
 		rig.clear();
-		rig.car->_apply_platform_tyre(rig.wheel[RL], 1000, 1, 4, (float)dt);
+		Access::_apply_platform_tyre(rig.car, rig.wheel[RL], 1000, 1, 4, (float)dt);
 		EXPECT_TRUE(rig.car->_host_recorded_calls().empty());
 		EXPECT_TRUE(rig.platform->_host_recorded_calls().empty());
 
 		// A whole tick with a zero step (time scale 0) stays finite and applies no tyre force.
-		rig.car->driven = true;
+		Access::driven(rig.car) = true;
 		rig.tick(dt);
 		EXPECT_TRUE(rig.car_calls(Kind::APPLY_FORCE).empty());
 		EXPECT_TRUE(std::isfinite(rig.car->get_engine_rpm()));
@@ -245,13 +245,13 @@ TEST(CarMovingGround, TickHandsTheWheelsToThePlatformModel) {
 		CarRig rig;
 		rig.platform->_host_set_state(Transform3D(), Vector3(3, 0, 0), Vector3(), false);
 		rig.all_on(rig.platform);
-		rig.car->driven = c.driven;
-		rig.car->handbrake = c.handbrake;
-		rig.car->steer_angle = 0.2f;
+		Access::driven(rig.car) = c.driven;
+		Access::handbrake(rig.car) = c.handbrake;
+		Access::steer_angle(rig.car) = 0.2f;
 		// Rolling forwards at 0.1 m/s relative to the platform: braking asks for 1800 N per wheel.
 		rig.place(Vector3(3, 0, 0.1f));
 		rig.tick();
-		EXPECT_TRUE(rig.car->on_moving_ground);
+		EXPECT_TRUE(Access::on_moving_ground(rig.car));
 		EXPECT_FLOAT_BITS(rig.car->get_paved_share(), 0.0f);
 		for (int i = 0; i < 4; i++) {
 			SCOPED_TRACE(i);
@@ -305,7 +305,7 @@ TEST(CarStability, NothingOnOneWheelOrOnItsSide) {
 			rig.on(i, i < c.contacts ? rig.paved : nullptr);
 		}
 		rig.clear();
-		rig.car->_apply_stability(20);
+		Access::_apply_stability(rig.car, 20);
 		EXPECT_TRUE(rig.car->_host_recorded_calls().empty());
 	}
 }
@@ -338,12 +338,12 @@ TEST(CarStability, LevelsDampsAndPressesDown) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
 		rig.place(Vector3(), Basis(), c.w);
-		rig.car->ground_angular_velocity = c.ground_w;
+		Access::ground_angular_velocity(rig.car) = c.ground_w;
 		for (int i = 0; i < 4; i++) {
 			rig.on(i, rig.paved, c.normal);
 		}
 		rig.clear();
-		rig.car->_apply_stability(c.fwd);
+		Access::_apply_stability(rig.car, c.fwd);
 		const auto &calls = rig.car->_host_recorded_calls();
 		ASSERT_EQ(calls.size(), 3u);
 		EXPECT_EQ(calls[0].kind, Kind::APPLY_TORQUE);

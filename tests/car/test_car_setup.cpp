@@ -117,7 +117,7 @@ TEST(CarApi, ScriptCallsSetsAndGets) {
 
 	o->call("configure", 1000.0, 5000.0, 40.0, 4.0, 2.0, 1.4, 2.5, 0.3);
 	EXPECT_FLOAT_EQ(car->get_mass(), 1000.0f);
-	EXPECT_FLOAT_EQ(car->drag_coef, 5000.0f / 1600.0f);
+	EXPECT_FLOAT_EQ(Access::drag_coef(car), 5000.0f / 1600.0f);
 	EXPECT_EQ((double)o->call("forward_speed"), 0.0);
 }
 
@@ -157,20 +157,20 @@ TEST(CarConfigure, DerivesTuningFromTheArguments) {
 		CarRig rig(false);
 		rig.car->configure(1200, 6000, 50, 4.2f, 1.8f, 1.5f, 2.6f, 0.35f);
 		Engine::get_singleton()->set_physics_ticks_per_second(60);
-		EXPECT_FLOAT_EQ(rig.car->half_length, 2.1f);
-		EXPECT_FLOAT_EQ(rig.car->half_width, 0.9f);
-		EXPECT_FLOAT_BITS(rig.car->height, 1.5f);
-		EXPECT_FLOAT_BITS(rig.car->wheel_radius, 0.35f);
-		EXPECT_FLOAT_BITS(rig.car->power, 6000.0f);
-		EXPECT_FLOAT_EQ(rig.car->drag_coef, 2.4f);
-		EXPECT_FLOAT_BITS(rig.car->brake_force, c.brake_force);
+		EXPECT_FLOAT_EQ(Access::half_length(rig.car), 2.1f);
+		EXPECT_FLOAT_EQ(Access::half_width(rig.car), 0.9f);
+		EXPECT_FLOAT_BITS(Access::height(rig.car), 1.5f);
+		EXPECT_FLOAT_BITS(Access::wheel_radius(rig.car), 0.35f);
+		EXPECT_FLOAT_BITS(Access::power(rig.car), 6000.0f);
+		EXPECT_FLOAT_EQ(Access::drag_coef(rig.car), 2.4f);
+		EXPECT_FLOAT_BITS(Access::brake_force(rig.car), c.brake_force);
 		EXPECT_FLOAT_BITS(rig.car->get_mass(), 1200.0f);
 		// Nothing else changes.
-		EXPECT_EQ(rig.car->wheels.size(), 4u);
-		EXPECT_EQ(rig.car->gear, 1);
-		EXPECT_FLOAT_BITS(rig.car->steer_slip, 4.2f);
-		EXPECT_FLOAT_BITS(rig.car->drive_slip, 4.0f);
-		EXPECT_FLOAT_BITS(rig.car->engine_rpm, 800.0f);
+		EXPECT_EQ(Access::wheels(rig.car).size(), 4u);
+		EXPECT_EQ(Access::gear(rig.car), 1);
+		EXPECT_FLOAT_BITS(Access::steer_slip(rig.car), 4.2f);
+		EXPECT_FLOAT_BITS(Access::drive_slip(rig.car), 4.0f);
+		EXPECT_FLOAT_BITS(Access::engine_rpm(rig.car), 800.0f);
 	}
 }
 
@@ -184,17 +184,17 @@ TEST(CarConfigure, UnusableTopSpeedIsReportedAndChangesNothing) {
 		EXPECT_EQ(capture.count(), 1u);
 		EXPECT_TRUE(capture.contains("top_speed"));
 		// Previous tuning (the defaults here) is kept as a whole.
-		EXPECT_FLOAT_BITS(rig.car->drag_coef, 2.0f);
-		EXPECT_FLOAT_BITS(rig.car->power, 6000.0f);
-		EXPECT_FLOAT_BITS(rig.car->brake_force, 40.0f);
-		EXPECT_FLOAT_BITS(rig.car->half_length, 2.0f);
-		EXPECT_FLOAT_BITS(rig.car->wheel_radius, 0.38f);
+		EXPECT_FLOAT_BITS(Access::drag_coef(rig.car), 2.0f);
+		EXPECT_FLOAT_BITS(Access::power(rig.car), 6000.0f);
+		EXPECT_FLOAT_BITS(Access::brake_force(rig.car), 40.0f);
+		EXPECT_FLOAT_BITS(Access::half_length(rig.car), 2.0f);
+		EXPECT_FLOAT_BITS(Access::wheel_radius(rig.car), 0.38f);
 		EXPECT_FLOAT_BITS(rig.car->get_mass(), 1.0f);
 
 		// A configured car keeps its drag factor too.
 		rig.car->configure(1200, 6000, 50, 4.2f, 1.8f, 1.5f, 2.6f, 0.35f);
 		rig.car->configure(900, 3000, top_speed, 4, 1.7f, 1.4f, 2.4f, 0.3f);
-		EXPECT_FLOAT_EQ(rig.car->drag_coef, 2.4f);
+		EXPECT_FLOAT_EQ(Access::drag_coef(rig.car), 2.4f);
 		EXPECT_FLOAT_BITS(rig.car->get_mass(), 1200.0f);
 	}
 }
@@ -208,20 +208,20 @@ TEST(CarWheels, CollectsDirectWheelChildrenOnly) {
 	holder->add_child(hidden);
 	rig.car->add_child(holder);
 	rig.car->collect_wheels();
-	ASSERT_EQ(rig.car->wheels.size(), 4u);
-	EXPECT_EQ(rig.car->traction_count, 2);
+	ASSERT_EQ(Access::wheels(rig.car).size(), 4u);
+	EXPECT_EQ(Access::traction_count(rig.car), 2);
 	for (int i = 0; i < 4; i++) {
-		EXPECT_EQ(rig.car->wheels[i].wheel, rig.wheel[i]);
+		EXPECT_EQ(Access::wheels(rig.car)[i].wheel, rig.wheel[i]);
 	}
 
 	VehicleWheel3D *extra = memnew(VehicleWheel3D);
 	extra->set_use_as_traction(true);
 	rig.car->add_child(extra);
-	EXPECT_EQ(rig.car->wheels.size(), 4u); // not picked up until collected again
+	EXPECT_EQ(Access::wheels(rig.car).size(), 4u); // not picked up until collected again
 	rig.car->call("collect_wheels");
-	ASSERT_EQ(rig.car->wheels.size(), 5u);
-	EXPECT_EQ(rig.car->wheels[4].wheel, extra);
-	EXPECT_EQ(rig.car->traction_count, 3);
+	ASSERT_EQ(Access::wheels(rig.car).size(), 5u);
+	EXPECT_EQ(Access::wheels(rig.car)[4].wheel, extra);
+	EXPECT_EQ(Access::traction_count(rig.car), 3);
 }
 
 TEST(CarWheels, WheelFreedBetweenTicksIsDroppedNotTouched) {
@@ -239,17 +239,17 @@ TEST(CarWheels, WheelFreedBetweenTicksIsDroppedNotTouched) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->driven = true;
-		rig.car->drive_input = 1;
+		Access::driven(rig.car) = true;
+		Access::drive_input(rig.car) = 1;
 		rig.tick();
 		for (int i : c.freed) {
 			memdelete(rig.wheel[i]);
 			rig.wheel[i] = nullptr;
 		}
 		rig.tick();
-		EXPECT_EQ(rig.car->wheels.size(), c.left);
-		EXPECT_EQ(rig.car->traction_count, c.traction_left);
-		for (const CarBody::WheelRef &ref : rig.car->wheels) {
+		EXPECT_EQ(Access::wheels(rig.car).size(), c.left);
+		EXPECT_EQ(Access::traction_count(rig.car), c.traction_left);
+		for (const CarBody::WheelRef &ref : Access::wheels(rig.car)) {
 			EXPECT_EQ(ObjectDB::get_instance(ref.id), ref.object);
 		}
 		// The wheels still there were driven in this tick.
@@ -310,7 +310,7 @@ TEST(CarResetUpright, StandsLevelRaisedAndStill) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->ground_velocity = Vector3(1, 2, 3);
+		Access::ground_velocity(rig.car) = Vector3(1, 2, 3);
 		rig.place(Vector3(4, -2, 7), c.basis, Vector3(1, 1, 1), Vector3(10, 0.5f, -3));
 		rig.clear();
 		rig.car->reset_upright();
@@ -326,7 +326,7 @@ TEST(CarResetUpright, StandsLevelRaisedAndStill) {
 		EXPECT_EQ(calls[0].kind, Kind::SET_LINEAR_VELOCITY);
 		EXPECT_EQ(calls[1].kind, Kind::SET_ANGULAR_VELOCITY);
 		// The car's own state is left as it was.
-		expect_vec_near(rig.car->ground_velocity, Vector3(1, 2, 3), 0);
+		expect_vec_near(Access::ground_velocity(rig.car), Vector3(1, 2, 3), 0);
 	}
 }
 
@@ -335,8 +335,8 @@ TEST(CarReady, CollectsWheelsAndProcessesPhysics) {
 	CarBody *car = memnew(CarBody);
 	VehicleWheel3D *w = memnew(VehicleWheel3D);
 	car->add_child(w);
-	EXPECT_TRUE(car->wheels.empty());
+	EXPECT_TRUE(Access::wheels(car).empty());
 	scene.root()->add_child(car);
-	EXPECT_EQ(car->wheels.size(), 1u);
+	EXPECT_EQ(Access::wheels(car).size(), 1u);
 	EXPECT_TRUE(car->is_physics_processing());
 }

@@ -57,9 +57,9 @@ TEST(CarTick, DriveInputThresholds) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->paved_share = 1;
-		rig.car->driven = c.driven;
-		rig.car->drive_input = c.input;
+		Access::paved_share(rig.car) = 1;
+		Access::driven(rig.car) = c.driven;
+		Access::drive_input(rig.car) = c.input;
 		rig.place(Vector3(0, 0, c.fwd));
 		rig.tick();
 		EXPECT_FLOAT_BITS(rig.car->get_throttle(), c.throttle);
@@ -107,10 +107,10 @@ TEST(CarTick, SoftGroundTakesEngineForce) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
 		rig.all_on(rig.soft);
-		rig.car->paved_share = c.prev_paved;
-		rig.car->soft_grip = c.soft_grip;
-		rig.car->driven = true;
-		rig.car->drive_input = 1;
+		Access::paved_share(rig.car) = c.prev_paved;
+		Access::soft_grip(rig.car) = c.soft_grip;
+		Access::driven(rig.car) = true;
+		Access::drive_input(rig.car) = 1;
 		rig.place(Vector3(0, 0, c.fwd));
 		rig.tick();
 		EXPECT_NEAR(values_of(rig.wheel[RL], Kind::WHEEL_ENGINE_FORCE)[0], c.total_force / 2, 1e-2);
@@ -167,10 +167,10 @@ TEST(CarTick, HandbrakeCutsDriveBrakesAndLoosensGrip) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->driven = true;
-		rig.car->handbrake = true;
-		rig.car->drive_input = c.input;
-		rig.car->steer_input = 1;
+		Access::driven(rig.car) = true;
+		Access::handbrake(rig.car) = true;
+		Access::drive_input(rig.car) = c.input;
+		Access::steer_input(rig.car) = 1;
 		rig.place(Vector3(0, 0, 10));
 		rig.tick();
 		for (int i = 0; i < 4; i++) {
@@ -192,9 +192,9 @@ TEST(CarTick, HandbrakeCutsDriveBrakesAndLoosensGrip) {
 	}
 	// A large brake input goes above the handbrake's own brake.
 	CarRig rig;
-	rig.car->driven = true;
-	rig.car->handbrake = true;
-	rig.car->drive_input = -3;
+	Access::driven(rig.car) = true;
+	Access::handbrake(rig.car) = true;
+	Access::drive_input(rig.car) = -3;
 	rig.place(Vector3(0, 0, 10));
 	rig.tick();
 	EXPECT_FLOAT_BITS(values_of(rig.wheel[FL], Kind::WHEEL_BRAKE)[0], 135.0f);
@@ -229,15 +229,15 @@ TEST(CarTick, SteeringRateAndHoldTime) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->driven = c.driven;
-		rig.car->handbrake = c.handbrake;
-		rig.car->steer_input = c.input;
-		rig.car->steer_angle = c.angle;
-		rig.car->steer_hold_time = c.hold;
+		Access::driven(rig.car) = c.driven;
+		Access::handbrake(rig.car) = c.handbrake;
+		Access::steer_input(rig.car) = c.input;
+		Access::steer_angle(rig.car) = c.angle;
+		Access::steer_hold_time(rig.car) = c.hold;
 		rig.place(Vector3(0, 0, c.speed));
 		rig.tick();
 		EXPECT_NEAR(rig.car->get_steer_angle(), c.angle_after, 1e-6);
-		EXPECT_NEAR(rig.car->steer_hold_time, c.hold_after, 1e-6);
+		EXPECT_NEAR(Access::steer_hold_time(rig.car), c.hold_after, 1e-6);
 		// Steering wheels get the angle; the others are never steered.
 		EXPECT_FLOAT_BITS(values_of(rig.wheel[FL], Kind::WHEEL_STEERING)[0], rig.car->get_steer_angle());
 		EXPECT_FLOAT_BITS(values_of(rig.wheel[FR], Kind::WHEEL_STEERING)[0], rig.car->get_steer_angle());
@@ -249,8 +249,8 @@ TEST(CarTick, SteeringReachesFullRateAfterHolding) {
 	// At 28 m/s with a large input the angle keeps moving outwards; the step grows to 2.4 rad/s
 	// once the input has been held 0.7 s.
 	CarRig rig;
-	rig.car->driven = true;
-	rig.car->steer_input = 20;
+	Access::driven(rig.car) = true;
+	Access::steer_input(rig.car) = 20;
 	rig.place(Vector3(0, 0, 28));
 	float previous = 0;
 	std::vector<float> steps;
@@ -288,8 +288,8 @@ TEST(CarTick, DragRollingResistanceAndWake) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
 		rig.all_on(c.on_ground ? c.ground(rig) : nullptr);
-		rig.car->driven = true;
-		rig.car->drive_input = 1;
+		Access::driven(rig.car) = true;
+		Access::drive_input(rig.car) = 1;
 		rig.place(c.velocity);
 		rig.tick();
 		const auto central = rig.car_calls(Kind::APPLY_CENTRAL_FORCE);
@@ -320,8 +320,8 @@ TEST(CarTick, DragRollingResistanceAndWake) {
 		SCOPED_TRACE(w.what);
 		CarRig rig;
 		rig.car->_host_set_state(Transform3D(), Vector3(), Vector3(), true);
-		rig.car->driven = w.driven;
-		rig.car->drive_input = w.input;
+		Access::driven(rig.car) = w.driven;
+		Access::drive_input(rig.car) = w.input;
 		rig.tick();
 		EXPECT_EQ(rig.car->is_sleeping(), !w.wakes);
 		EXPECT_EQ(rig.car_calls(Kind::SET_SLEEPING).size(), w.wakes ? 1u : 0u);
@@ -399,30 +399,30 @@ TEST(CarGearbox, ShiftsWithTimers) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->driven = true;
-		rig.car->gear = c.gear;
-		rig.car->shift_timer = c.timer;
-		rig.car->throttle = c.throttle;
-		rig.car->_update_engine(c.fwd, kDelta);
+		Access::driven(rig.car) = true;
+		Access::gear(rig.car) = c.gear;
+		Access::shift_timer(rig.car) = c.timer;
+		Access::throttle(rig.car) = c.throttle;
+		Access::_update_engine(rig.car, c.fwd, kDelta);
 		EXPECT_EQ(rig.car->get_gear(), c.gear_after);
-		EXPECT_NEAR(rig.car->shift_timer, c.timer_after, 1e-6);
+		EXPECT_NEAR(Access::shift_timer(rig.car), c.timer_after, 1e-6);
 	}
 }
 
 TEST(CarGearbox, NoSecondShiftWithinTheTimer) {
 	CarRig rig;
-	rig.car->driven = true;
-	rig.car->throttle = 1;
+	Access::driven(rig.car) = true;
+	Access::throttle(rig.car) = 1;
 	// Fast enough for second, third and fourth gear alike.
 	const float fwd = 3400.0f / (1.0f * 4.6f) * 6.2831855f / 60.0f * 0.35f;
-	rig.car->_update_engine(fwd, kDelta);
+	Access::_update_engine(rig.car, fwd, kDelta);
 	EXPECT_EQ(rig.car->get_gear(), 2);
 	for (int i = 0; i < 35; i++) {
-		rig.car->_update_engine(fwd, kDelta);
+		Access::_update_engine(rig.car, fwd, kDelta);
 		EXPECT_EQ(rig.car->get_gear(), 2) << "tick " << i;
 	}
 	for (int i = 0; i < 2; i++) {
-		rig.car->_update_engine(fwd, kDelta);
+		Access::_update_engine(rig.car, fwd, kDelta);
 	}
 	EXPECT_EQ(rig.car->get_gear(), 3);
 }
@@ -452,21 +452,21 @@ TEST(CarGearbox, EngineSpeedAndLoadSmoothing) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		CarRig rig;
-		rig.car->driven = c.driven;
-		rig.car->throttle = c.throttle;
-		rig.car->gear = c.gear;
-		rig.car->shift_timer = 1; // no shift in this tick
-		rig.car->engine_rpm = c.rpm;
-		rig.car->load = 0.25f;
-		rig.car->_update_engine(c.fwd, kDelta);
+		Access::driven(rig.car) = c.driven;
+		Access::throttle(rig.car) = c.throttle;
+		Access::gear(rig.car) = c.gear;
+		Access::shift_timer(rig.car) = 1; // no shift in this tick
+		Access::engine_rpm(rig.car) = c.rpm;
+		Access::load(rig.car) = 0.25f;
+		Access::_update_engine(rig.car, c.fwd, kDelta);
 		EXPECT_NEAR(rig.car->get_engine_rpm(), c.rpm + (c.target - c.rpm) * k, 1e-2);
 		EXPECT_NEAR(rig.car->get_load(), 0.25f + (std::fabs(c.throttle) - 0.25f) * k, 1e-6);
 	}
 
 	// Through a full tick: about 112 rpm more after the first tick at full throttle.
 	CarRig rig;
-	rig.car->driven = true;
-	rig.car->drive_input = 1;
+	Access::driven(rig.car) = true;
+	Access::drive_input(rig.car) = 1;
 	rig.tick();
 	EXPECT_NEAR(rig.car->get_engine_rpm() - 800.0f, 900.0f * k, 1e-3);
 	EXPECT_NEAR(rig.car->get_engine_rpm(), 912.4f, 0.1);
@@ -476,9 +476,9 @@ TEST(CarGearbox, EngineSpeedAndLoadSmoothing) {
 TEST(CarTick, FrozenCarStillTicks) {
 	CarRig rig;
 	rig.car->set_freeze_enabled(true);
-	rig.car->paved_share = 1;
-	rig.car->driven = true;
-	rig.car->drive_input = 1;
+	Access::paved_share(rig.car) = 1;
+	Access::driven(rig.car) = true;
+	Access::drive_input(rig.car) = 1;
 	rig.tick();
 	EXPECT_FLOAT_BITS(rig.car->get_throttle(), 1.0f);
 	EXPECT_NEAR(values_of(rig.wheel[RL], Kind::WHEEL_ENGINE_FORCE)[0], 4800.0f, 1e-3);
@@ -487,9 +487,9 @@ TEST(CarTick, FrozenCarStillTicks) {
 
 TEST(CarTick, EditorTickDoesNothing) {
 	CarRig rig;
-	rig.car->driven = true;
-	rig.car->drive_input = 1;
-	rig.car->steer_input = 1;
+	Access::driven(rig.car) = true;
+	Access::drive_input(rig.car) = 1;
+	Access::steer_input(rig.car) = 1;
 	rig.car->set_linear_damp(0.5f);
 	rig.place(Vector3(0, 0, 5));
 	Engine::get_singleton()->_host_set_editor_hint(true);
@@ -502,7 +502,7 @@ TEST(CarTick, EditorTickDoesNothing) {
 	EXPECT_FLOAT_BITS(rig.car->get_throttle(), 0.0f);
 	EXPECT_FLOAT_BITS(rig.car->get_steer_angle(), 0.0f);
 	EXPECT_FLOAT_BITS(rig.car->get_engine_rpm(), 800.0f);
-	EXPECT_FLOAT_BITS(rig.car->ground_lost_time, 10.0f);
+	EXPECT_FLOAT_BITS(Access::ground_lost_time(rig.car), 10.0f);
 }
 
 TEST(CarTick, WithoutWheelsStillAppliesBodyForces) {
@@ -510,8 +510,8 @@ TEST(CarTick, WithoutWheelsStillAppliesBodyForces) {
 	CarBody *car = memnew(CarBody);
 	scene.root()->add_child(car);
 	car->configure(1200, 6000, 50, 4.2f, 1.8f, 1.5f, 2.6f, 0.35f);
-	car->driven = true;
-	car->drive_input = 1;
+	Access::driven(car) = true;
+	Access::drive_input(car) = 1;
 	car->set_linear_damp(0.5f);
 	car->_host_set_state(Transform3D(), Vector3(0, 0, 10), Vector3(), false);
 	car->_host_clear_recorded_calls();
@@ -522,9 +522,9 @@ TEST(CarTick, WithoutWheelsStillAppliesBodyForces) {
 	EXPECT_EQ(calls_of(car->_host_recorded_calls(), Kind::SET_LINEAR_DAMP).size(), 1u);
 	EXPECT_FLOAT_BITS(car->get_throttle(), 1.0f);
 	EXPECT_FLOAT_BITS(car->get_paved_share(), 0.0f);
-	EXPECT_TRUE(car->wheels.empty());
+	EXPECT_TRUE(Access::wheels(car).empty());
 	// A wheel added later is found by the next tick, since the list is empty.
 	car->add_child(memnew(VehicleWheel3D));
 	car->_physics_process(kDelta);
-	EXPECT_EQ(car->wheels.size(), 1u);
+	EXPECT_EQ(Access::wheels(car).size(), 1u);
 }

@@ -244,7 +244,7 @@ TEST(CarWorldScenario, RidesAndDrivesOnAMovingPlatform) {
 
 	// Parked, it rides along at rest relative to the deck.
 	run(3);
-	EXPECT_TRUE(car->on_moving_ground);
+	EXPECT_TRUE(Access::on_moving_ground(car));
 	const Vector3 rel0 = car->get_global_position() - deck.body->get_global_position();
 	run(3);
 	const Vector3 rel1 = car->get_global_position() - deck.body->get_global_position();

@@ -1,6 +1,7 @@
 #pragma once
 // A configured car with four real wheels in the host physics world, on a large ground box.
 #include "host_env.hpp"
+#include "vehicle_test_access.hpp"
 #include "vehicles/car_body.h"
 
 #include <godot_cpp/classes/box_shape3d.hpp>
@@ -15,6 +16,7 @@
 namespace carworld {
 
 using namespace godot;
+using Access = VehicleTestAccess;
 
 constexpr double kDelta = 1.0 / 60.0;
 

@@ -1,6 +1,43 @@
 #include "host_env.hpp"
 
+#include <cstdlib>
+
 namespace testenv {
+
+godot::veg::Width suite_width() {
+	const char *name = std::getenv("BRINDORF2_TEST_WIDTH");
+	if (name && std::strcmp(name, "scalar") == 0) {
+		return godot::veg::Width::SCALAR;
+	}
+	if (name && std::strcmp(name, "sse2") == 0) {
+		return godot::veg::Width::SSE2;
+	}
+	return godot::veg::Width::AVX2;
+}
+
+std::vector<godot::veg::Width> available_widths() {
+	std::vector<godot::veg::Width> widths;
+	for (const godot::veg::Width w : { godot::veg::Width::SCALAR, godot::veg::Width::SSE2, godot::veg::Width::AVX2 }) {
+		godot::veg::limit_width(w);
+		if (godot::veg::widest() == w) {
+			widths.push_back(w);
+		}
+	}
+	godot::veg::limit_width(suite_width());
+	return widths;
+}
+
+const char *width_name(godot::veg::Width p_width) {
+	switch (p_width) {
+		case godot::veg::Width::SCALAR:
+			return "scalar";
+		case godot::veg::Width::SSE2:
+			return "sse2";
+		case godot::veg::Width::AVX2:
+			return "avx2";
+	}
+	return "?";
+}
 
 namespace {
 std::unique_ptr<host::ExtensionLoader> &loader_slot() {

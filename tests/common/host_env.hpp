@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "vegetation/simd_dispatch.hpp"
 
 extern "C" GDExtensionBool brindorf2_init(GDExtensionInterfaceGetProcAddress, GDExtensionClassLibraryPtr, GDExtensionInitialization *);
 
@@ -17,6 +20,25 @@ namespace testenv {
 
 // Loads the library linked into this program through the host loader (engine 4.7) and raises
 // every initialisation level, as the engine does at start-up. Safe to call more than once.
+// The kernel width the suite runs at: BRINDORF2_TEST_WIDTH (avx2, sse2 or scalar; avx2, meaning
+// the widest the processor has, when unset).
+godot::veg::Width suite_width();
+
+// The widths this processor can run, narrowest first.
+std::vector<godot::veg::Width> available_widths();
+
+// Keeps the kernels at one width for a scope, then goes back to the suite's width.
+class ScopedWidth {
+public:
+	explicit ScopedWidth(godot::veg::Width p_width) { godot::veg::limit_width(p_width); }
+	~ScopedWidth() { godot::veg::limit_width(suite_width()); }
+	ScopedWidth(const ScopedWidth &) = delete;
+	ScopedWidth &operator=(const ScopedWidth &) = delete;
+};
+
+// "scalar", "sse2" or "avx2".
+const char *width_name(godot::veg::Width p_width);
+
 void load_library();
 void unload_library();
 host::ExtensionLoader *loader();

@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-
-#include "vegetation/simd_dispatch.hpp"
-
 int main(int argc, char **argv) {
 	testing::InitGoogleTest(&argc, argv);
-	// The suite runs a second time with the vector paths off, so the portable
-	// code meets the same exact results on this machine.
-	const char *portable = std::getenv("BRINDORF2_TEST_PORTABLE");
-	if (portable && std::strcmp(portable, "1") == 0) {
-		godot::veg::allow_avx2(false);
-	}
+	// The vegetation suites run once per kernel width (BRINDORF2_TEST_WIDTH), so every width
+	// meets the same exact results on this machine.
+	godot::veg::limit_width(testenv::suite_width());
 	testenv::load_library();
 	int result = RUN_ALL_TESTS();
 	testenv::unload_library();

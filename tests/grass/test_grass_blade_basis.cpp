@@ -1,11 +1,12 @@
-// The blade rotation that GrassField works out in closed form must match the engine's
+// The blade rotation that GrassField works out in closed form (veg::blade_basis) must match the engine's
 // Basis(axis, angle) product bit for bit over the angles the streams can give.
 #include <gtest/gtest.h>
 
+#include <godot_cpp/core/math.hpp>
 #include <godot_cpp/variant/basis.hpp>
 
 #include "host_env.hpp"
-#include "vegetation/grass_field.h"
+#include "vegetation/plant_basis.hpp"
 
 using namespace godot;
 
@@ -14,7 +15,7 @@ namespace {
 void expect_same(float p_yaw, float p_tilt) {
 	const Basis b = Basis(Vector3(0, 1, 0), p_yaw) * Basis(Vector3(1, 0, 0), p_tilt);
 	float m[9];
-	GrassField::blade_basis(p_yaw, p_tilt, m);
+	veg::blade_basis(Math::cos(p_yaw), Math::sin(p_yaw), Math::cos(p_tilt), Math::sin(p_tilt), m);
 	for (int i = 0; i < 3; i++) {
 		for (int j = 0; j < 3; j++) {
 			ASSERT_EQ(testenv::bits(m[i * 3 + j]), testenv::bits(b.rows[i][j])) << "yaw " << p_yaw << " tilt " << p_tilt << " element " << i << j;

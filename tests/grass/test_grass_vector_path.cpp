@@ -1,6 +1,6 @@
-// The paths of the grass carpet's per-cell tests (scalar, baseline x86-64 vectors, AVX2) against
-// each other and the cell-by-cell formulas, bit for bit, over varied grids and tuning; and a whole
-// rebuild with a scatter with and without AVX2.
+// The grass carpet's per-cell tests at every width (scalar, baseline x86-64 vectors, AVX2)
+// against each other and the cell-by-cell formulas, bit for bit, over varied grids and tuning; and
+// a whole rebuild with a scatter at every width.
 #include "grass_reference.hpp"
 #include "host_env.hpp"
 
@@ -18,7 +18,6 @@
 
 #include "vegetation/grass_cells.hpp"
 #include "vegetation/grass_field.h"
-#include "vegetation/simd_dispatch.hpp"
 #include "vegetation/veg_scatter.h"
 
 using namespace godot;
@@ -27,21 +26,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-// Switches the vector paths on for one scope (when the processor has them) and back to what
-// they were after it; the portable run of the suite has them off.
-class VectorPaths {
-	bool before;
-
-public:
-	VectorPaths() :
-			before(veg::use_avx2()) {
-		veg::allow_avx2(true);
-	}
-	~VectorPaths() { veg::allow_avx2(before); }
-	bool available() const { return veg::use_avx2(); }
-	void set(bool p_on) { veg::allow_avx2(p_on); }
-};
 
 // The survivors of every run of a grid, in visiting order.
 struct Survivors {
@@ -52,8 +36,9 @@ struct Survivors {
 };
 
 // Runs of p_run cells along z; rows that fit whole into a run go p_rows to a run.
-Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, bool p_scalar) {
-	const veg::GrassCells cells(p_params, p_ix0, p_iz0, p_reach, p_scalar);
+Survivors run_grid(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, veg::Width p_width) {
+	const testenv::ScopedWidth width(p_width);
+	const veg::GrassCells cells(p_params, p_ix0, p_iz0, p_reach);
 	Survivors out;
 	uint32_t sum[veg::GrassCells::OUT_SIZE] = {};
 	float x[veg::GrassCells::OUT_SIZE] = {};
@@ -115,19 +100,17 @@ void expect_same(const Survivors &p_actual, const Survivors &p_expected, const c
 	EXPECT_EQ(p_actual.z_bits, p_expected.z_bits);
 }
 
-// Runs the grid on every path this processor has and expects the same survivors from each, and
+// Runs the grid at every width this processor has and expects the same survivors from each, and
 // (when asked) the ones the cell-by-cell formulas give. Returns how many survived.
-int64_t compare_paths(VectorPaths &r_paths, const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, bool p_reference) {
-	const Survivors scalar = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, true);
-	r_paths.set(false);
-	const Survivors baseline = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, false);
-	expect_same(baseline, scalar, "baseline path against the scalar one");
-	EXPECT_EQ(baseline.runs, scalar.runs);
-	r_paths.set(true);
-	if (r_paths.available()) {
-		const Survivors avx2 = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, false);
-		expect_same(avx2, scalar, "AVX2 path against the scalar one");
-		EXPECT_EQ(avx2.runs, scalar.runs);
+int64_t compare_paths(const veg::GrassCellParams &p_params, int32_t p_ix0, int32_t p_iz0, int32_t p_reach, int32_t p_run, int32_t p_rows, bool p_reference) {
+	const Survivors scalar = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, veg::Width::SCALAR);
+	for (const veg::Width w : testenv::available_widths()) {
+		if (w == veg::Width::SCALAR) {
+			continue;
+		}
+		const Survivors wide = run_grid(p_params, p_ix0, p_iz0, p_reach, p_run, p_rows, w);
+		expect_same(wide, scalar, testenv::width_name(w));
+		EXPECT_EQ(wide.runs, scalar.runs) << testenv::width_name(w);
 	}
 	if (p_reference) {
 		expect_same(scalar, reference_grid(p_params, p_ix0, p_iz0, p_reach), "scalar path against the formulas");
@@ -137,20 +120,15 @@ int64_t compare_paths(VectorPaths &r_paths, const veg::GrassCellParams &p_params
 
 } // namespace
 
-TEST(GrassVectorPath, EveryPathSelectsItself) {
-	VectorPaths paths;
+TEST(GrassVectorPath, EveryWidthSelectsItself) {
 	const veg::GrassCellParams params;
-	EXPECT_EQ(veg::GrassCells(params, 0, 0, 4, true).get_path(), veg::GrassCells::PATH_SCALAR);
-	paths.set(false);
-	EXPECT_EQ(veg::GrassCells(params, 0, 0, 4).get_path(), BRINDORF2_HAVE_SSE2_PATHS ? veg::GrassCells::PATH_SSE2 : veg::GrassCells::PATH_SCALAR);
-	paths.set(true);
-	if (paths.available()) {
-		EXPECT_EQ(veg::GrassCells(params, 0, 0, 4).get_path(), veg::GrassCells::PATH_AVX2);
+	for (const veg::Width w : testenv::available_widths()) {
+		const testenv::ScopedWidth width(w);
+		EXPECT_EQ(veg::GrassCells(params, 0, 0, 4).get_width(), w);
 	}
 }
 
 TEST(GrassVectorPath, CellTestsMatchOnEveryPathBitForBit) {
-	VectorPaths paths;
 	struct Row {
 		const char *name;
 		float center_x, center_z; // the grid is centred on the cell of this point
@@ -208,14 +186,13 @@ TEST(GrassVectorPath, CellTestsMatchOnEveryPathBitForBit) {
 		const int32_t ix0 = int32_t(ix0_f);
 		const int32_t iz0 = int32_t(iz0_f);
 
-		survivors += compare_paths(paths, params, ix0, iz0, reach, r.run, r.rows, true);
+		survivors += compare_paths(params, ix0, iz0, reach, r.run, r.rows, true);
 	}
 	// The cases keep enough cells to mean something.
 	EXPECT_GT(survivors, 20000);
 }
 
 TEST(GrassVectorPath, CellTestsMatchOverManyCentres) {
-	VectorPaths paths;
 	// Centres on a spread of signs and magnitudes, some exactly on cell and lattice
 	// boundaries, with cell sizes, patch scales and seeds varied together.
 	const float cells[] = { 1.4f, 0.8f, 1.0f, 2.5f, 0.3f };
@@ -240,7 +217,7 @@ TEST(GrassVectorPath, CellTestsMatchOverManyCentres) {
 			SCOPED_TRACE(testing::Message() << "centre " << ox << ", " << oz << " cell " << cell << " patch scale " << params.patch_scale);
 			// Whole rows, as many to a call as fit.
 			const int32_t width = 2 * reach + 1;
-			survivors += compare_paths(paths, params, ix0, iz0, reach, width, 256 / width, false);
+			survivors += compare_paths(params, ix0, iz0, reach, width, 256 / width, false);
 			n++;
 		}
 	}
@@ -248,8 +225,8 @@ TEST(GrassVectorPath, CellTestsMatchOverManyCentres) {
 }
 
 TEST(GrassVectorPath, RebuildsWithAScatterMatchThePortablePath) {
-	VectorPaths paths;
-	if (!paths.available()) {
+	const std::vector<veg::Width> widths = testenv::available_widths();
+	if (widths.size() < 2) {
 		GTEST_SKIP() << "no vector path on this processor";
 	}
 	Ref<VegScatter> scatter;
@@ -285,23 +262,28 @@ TEST(GrassVectorPath, RebuildsWithAScatterMatchThePortablePath) {
 		field->setup(Ref<Mesh>(), scatter);
 		field->set_radius(r.radius);
 
-		paths.set(false);
-		field->rebuild(r.center);
-		const PackedFloat32Array portable = field->get_instance_buffer(); // shared; the next rebuild writes to a copy
-		const int32_t portable_count = field->get_multimesh()->get_visible_instance_count();
-		paths.set(true);
-		field->rebuild(r.center);
-		const PackedFloat32Array vector = field->get_instance_buffer();
-		const int32_t vector_count = field->get_multimesh()->get_visible_instance_count();
-
-		EXPECT_GT(portable_count, 50);
-		EXPECT_EQ(vector_count, portable_count);
-		ASSERT_EQ(vector.size(), portable.size());
-		int64_t mismatches = 0;
-		for (int64_t j = 0; j < portable.size(); j++) {
-			mismatches += testenv::bits(vector[j]) != testenv::bits(portable[j]);
+		PackedFloat32Array scalar;
+		int32_t scalar_count = 0;
+		for (const veg::Width w : widths) {
+			SCOPED_TRACE(testenv::width_name(w));
+			const testenv::ScopedWidth width(w);
+			field->rebuild(r.center);
+			const PackedFloat32Array got = field->get_instance_buffer(); // shared; the next rebuild writes to a copy
+			const int32_t count = field->get_multimesh()->get_visible_instance_count();
+			if (w == veg::Width::SCALAR) {
+				scalar = got;
+				scalar_count = count;
+				EXPECT_GT(scalar_count, 50);
+				continue;
+			}
+			EXPECT_EQ(count, scalar_count);
+			ASSERT_EQ(got.size(), scalar.size());
+			int64_t mismatches = 0;
+			for (int64_t j = 0; j < scalar.size(); j++) {
+				mismatches += testenv::bits(got[j]) != testenv::bits(scalar[j]);
+			}
+			EXPECT_EQ(mismatches, 0);
 		}
-		EXPECT_EQ(mismatches, 0);
 		memdelete(field);
 	}
 }

@@ -5,6 +5,7 @@
 
 #include "host_env.hpp"
 
+#include "vehicle_test_access.hpp"
 #include "vehicles/heli_body.h"
 
 #include <godot_cpp/classes/engine.hpp>

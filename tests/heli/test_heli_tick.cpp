@@ -510,7 +510,7 @@ TEST_F(HeliTick, AltitudeProbe) {
 		SCOPED_TRACE(r.name);
 		ground_present = r.present;
 		place(r.depth);
-		EXPECT_FLOAT_BITS(heli->_probe_altitude(), r.expected);
+		EXPECT_FLOAT_BITS(VehicleTestAccess::_probe_altitude(heli), r.expected);
 	}
 }
 
@@ -527,7 +527,7 @@ TEST_F(HeliTick, ProbeCastsOneRayFromHalfAMetreAboveDownOnLayerOneExcludingItsel
 		hit["position"] = Vector3(3, 4.5f, -2);
 		return hit;
 	});
-	EXPECT_FLOAT_BITS(heli->_probe_altitude(), 2.5f);
+	EXPECT_FLOAT_BITS(VehicleTestAccess::_probe_altitude(heli), 2.5f);
 	ASSERT_EQ(rays.size(), 1u);
 	EXPECT_VEC_NEAR(rays[0].first, Vector3(3, 7.5f, -2), 0.0f);
 	EXPECT_VEC_NEAR(rays[0].second, Vector3(3, -112.5f, -2), 0.0f);

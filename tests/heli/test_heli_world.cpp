@@ -2,6 +2,7 @@
 // way a game flies it: through its script properties.
 #include "host_env.hpp"
 
+#include "vehicle_test_access.hpp"
 #include "vehicles/heli_body.h"
 
 #include <godot_cpp/classes/box_shape3d.hpp>
@@ -324,7 +325,7 @@ TEST_F(HeliWorld, ProbeMeasuresAboveBodiesOnLayerOneAndIgnoresItself) {
 		heli->set_freeze_enabled(true);
 		heli->set_global_position(Vector3(0, 10, 0));
 		// The ray starts inside the helicopter's own hull and still passes through it.
-		EXPECT_NEAR(heli->_probe_altitude(), r.expected, 1e-4f);
+		EXPECT_NEAR(VehicleTestAccess::_probe_altitude(heli), r.expected, 1e-4f);
 		scene.root()->remove_child(platform);
 		memdelete(platform);
 	}

@@ -55,22 +55,30 @@ struct OwnedField {
 
 // --- adding trunks -----------------------------------------------------------------------
 
-TEST(TrunkFieldAdd, EmptyOrShortArrayMakesOnlyTheBoxShape) {
+TEST(TrunkFieldAdd, EmptyOrShortArrayCreatesNothing) {
+	// No complete placement: no trunk, and no box shape left unused in the server either.
 	OwnedField tf;
+	const int live = server()->_host_live_rid_count();
+	host::ErrorCapture capture;
 	EXPECT_EQ(tf->add(PackedFloat32Array(), Vector3(1, 4, 2), Transform3D(), 10.0f), 0);
-	ASSERT_EQ(tf->get_shapes().size(), 1u);
+	EXPECT_EQ(tf->add(placements({ 1, 2, 3 }), Vector3(1, 1, 1), Transform3D(), 10.0f), 0);
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_TRUE(tf->get_shapes().empty());
 	EXPECT_TRUE(tf->get_chunks().empty());
 	EXPECT_EQ(tf->get_tree_count(), 0);
+	EXPECT_EQ(server()->_host_live_rid_count(), live);
+}
+
+TEST(TrunkFieldAdd, OneBoxShapePerCallThatAdds) {
+	OwnedField tf;
+	// Seven floats hold exactly one placement; the trailing three are ignored.
+	EXPECT_EQ(tf->add(placements({ 1, 2, 0, 1, 5, 6, 7 }), Vector3(1, 4, 2), Transform3D(), 10.0f), 1);
+	ASSERT_EQ(tf->get_shapes().size(), 1u);
 	EXPECT_EQ(server()->shape_get_type(tf->get_shapes()[0]), PhysicsServer3D::SHAPE_BOX);
 	const Vector3 half = server()->shape_get_data(tf->get_shapes()[0]);
 	EXPECT_FLOAT_BITS(half.x, 0.5f);
 	EXPECT_FLOAT_BITS(half.y, 2.0f);
 	EXPECT_FLOAT_BITS(half.z, 1.0f);
-
-	// Three floats are no complete placement; seven hold exactly one.
-	EXPECT_EQ(tf->add(placements({ 1, 2, 3 }), Vector3(1, 1, 1), Transform3D(), 10.0f), 0);
-	EXPECT_EQ(tf->add(placements({ 1, 2, 0, 1, 5, 6, 7 }), Vector3(1, 1, 1), Transform3D(), 10.0f), 1);
-	EXPECT_EQ(tf->get_shapes().size(), 3u);
 	EXPECT_EQ(tf->get_tree_count(), 1);
 }
 

@@ -88,7 +88,6 @@ TEST(GroundMapPaths, VectorKernelGivesThePortableBytes) {
 	// Widths around the vector width; the last size has enough pixels on the
 	// ring's slopes that a rounding step off somewhere changes some byte.
 	const int32_t sizes[][2] = { { 1, 1 }, { 7, 3 }, { 8, 2 }, { 9, 5 }, { 17, 4 }, { 64, 9 }, { 203, 31 }, { 509, 257 } };
-	const bool had_avx2 = veg::use_avx2();
 	int checked = 0;
 	for (const Ring &r : rings) {
 		Ref<VegScatter> s = memnew(VegScatter);
@@ -97,21 +96,26 @@ TEST(GroundMapPaths, VectorKernelGivesThePortableBytes) {
 		for (const Rect &rect : rects) {
 			for (const auto &size : sizes) {
 				SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]) + " over (" + std::to_string(rect.x0) + ", " + std::to_string(rect.z0) + ") - (" + std::to_string(rect.x1) + ", " + std::to_string(rect.z1) + "), ring " + std::to_string(r.r_in) + " - " + std::to_string(r.r_out));
-				veg::allow_avx2(false);
-				const Ref<Image> portable = s->render_map(rect.x0, rect.z0, rect.x1, rect.z1, size[0], size[1], PackedFloat32Array());
-				veg::allow_avx2(true);
-				const Ref<Image> vector = s->render_map(rect.x0, rect.z0, rect.x1, rect.z1, size[0], size[1], PackedFloat32Array());
-				ASSERT_TRUE(portable.is_valid() && vector.is_valid());
-				const PackedByteArray a = portable->get_data();
-				const PackedByteArray b = vector->get_data();
-				ASSERT_EQ(a.size(), b.size());
-				for (int64_t k = 0; k < a.size(); k++) {
-					ASSERT_EQ(a[k], b[k]) << "byte " << k << " (pixel " << k / 3 << ")";
+				Ref<Image> scalar;
+				{
+					const testenv::ScopedWidth width(veg::Width::SCALAR);
+					scalar = s->render_map(rect.x0, rect.z0, rect.x1, rect.z1, size[0], size[1], PackedFloat32Array());
+				}
+				ASSERT_TRUE(scalar.is_valid());
+				const PackedByteArray a = scalar->get_data();
+				for (const veg::Width w : testenv::available_widths()) {
+					const testenv::ScopedWidth width(w);
+					const Ref<Image> wide = s->render_map(rect.x0, rect.z0, rect.x1, rect.z1, size[0], size[1], PackedFloat32Array());
+					ASSERT_TRUE(wide.is_valid());
+					const PackedByteArray b = wide->get_data();
+					ASSERT_EQ(a.size(), b.size());
+					for (int64_t k = 0; k < a.size(); k++) {
+						ASSERT_EQ(a[k], b[k]) << testenv::width_name(w) << ", byte " << k << " (pixel " << k / 3 << ")";
+					}
 				}
 				checked++;
 			}
 		}
 	}
-	veg::allow_avx2(had_avx2);
 	EXPECT_EQ(checked, 320);
 }

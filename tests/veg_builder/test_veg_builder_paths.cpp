@@ -1,10 +1,13 @@
-// VegBuilder.buffers gives the same bits on every path: the AVX2 loops against the portable
-// ones, and the dense chunk table against the hash table used for scattered keys.
+// VegBuilder.buffers gives the same bits at every width and as the engine's own basis arithmetic
+// (Basis::set_axis_angle, Basis::scaled, Transform3D::operator*), and the dense chunk table the
+// same as the hash table used for scattered keys.
 #include "host_env.hpp"
 #include "vegetation/simd_dispatch.hpp"
 #include "vegetation/veg_builder.h"
 
+#include <godot_cpp/core/math.hpp>
 #include <godot_cpp/variant/array.hpp>
+#include <godot_cpp/variant/basis.hpp>
 #include <godot_cpp/variant/vector2i.hpp>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,16 +97,49 @@ void expect_same_bits(const Dictionary &p_a, const Dictionary &p_b) {
 	}
 }
 
-Dictionary build(bool p_avx2, const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
-	veg::allow_avx2(p_avx2);
+// The buffers as the engine's basis arithmetic gives them, plant by plant, keyed and ordered as
+// VegBuilder.buffers keys them.
+Dictionary engine_buffers(const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
+	std::map<std::pair<int32_t, int32_t>, std::vector<float>> chunks;
+	for (int64_t g = 0; g + 4 <= p_pts.size(); g += 4) {
+		const float x = p_pts[g];
+		const float z = p_pts[g + 1];
+		const float qx = std::floor(x / p_chunk);
+		const float qz = std::floor(z / p_chunk);
+		if (!(qx >= -2147483648.0f && qx < 2147483648.0f) || !(qz >= -2147483648.0f && qz < 2147483648.0f)) {
+			continue;
+		}
+		const float s = p_pts[g + 3];
+		Basis basis;
+		basis.set_axis_angle(Vector3(0.0f, 1.0f, 0.0f), p_pts[g + 2]);
+		const Transform3D m = Transform3D(basis.scaled(Vector3(s, s, s)), Vector3(x, p_y, z)) * p_part;
+		const float row[12] = { m.basis.rows[0].x, m.basis.rows[0].y, m.basis.rows[0].z, m.origin.x,
+			m.basis.rows[1].x, m.basis.rows[1].y, m.basis.rows[1].z, m.origin.y,
+			m.basis.rows[2].x, m.basis.rows[2].y, m.basis.rows[2].z, m.origin.z };
+		std::vector<float> &rows = chunks[{ (int32_t)qx, (int32_t)qz }];
+		rows.insert(rows.end(), row, row + 12);
+	}
+	Dictionary result;
+	for (const auto &entry : chunks) {
+		PackedFloat32Array rows;
+		rows.resize((int64_t)entry.second.size());
+		for (size_t k = 0; k < entry.second.size(); k++) {
+			rows.set((int64_t)k, entry.second[k]);
+		}
+		result[Vector2i(entry.first.first, entry.first.second)] = rows;
+	}
+	return result;
+}
+
+Dictionary build(veg::Width p_width, const PackedFloat32Array &p_pts, float p_chunk, const Transform3D &p_part, float p_y) {
+	const testenv::ScopedWidth width(p_width);
 	host::ErrorCapture capture; // skipped placements are reported; that is not under test here
 	return VegBuilder::buffers(p_pts, p_chunk, p_part, p_y);
 }
 
 } // namespace
 
-TEST(VegBuilderPaths, VectorLoopsGiveThePortableBits) {
-	const bool had_avx2 = veg::use_avx2();
+TEST(VegBuilderPaths, EveryWidthGivesTheEngineArithmeticBits) {
 	Basis turned(Vector3(0.3f, 0.8f, 0.1f).normalized(), 0.9f);
 	turned.scale(Vector3(1.2f, 0.7f, -2.5f));
 	Basis signed_zeros;
@@ -128,13 +165,18 @@ TEST(VegBuilderPaths, VectorLoopsGiveThePortableBits) {
 			const float y = ys[(count * 3 + p) % 4];
 			const PackedFloat32Array pts = edge_placements(rng, count, chunk);
 			SCOPED_TRACE(std::to_string(count) + " placements, part " + std::to_string(p) + ", chunk " + std::to_string(chunk));
-			const Dictionary portable = build(false, pts, chunk, parts[p], y);
-			const Dictionary vector = build(true, pts, chunk, parts[p], y);
-			expect_same_bits(vector, portable);
+			const Dictionary scalar = build(veg::Width::SCALAR, pts, chunk, parts[p], y);
+			{
+				SCOPED_TRACE("scalar against the engine's arithmetic");
+				expect_same_bits(scalar, engine_buffers(pts, chunk, parts[p], y));
+			}
+			for (const veg::Width w : testenv::available_widths()) {
+				SCOPED_TRACE(testenv::width_name(w));
+				expect_same_bits(build(w, pts, chunk, parts[p], y), scalar);
+			}
 			checked++;
 		}
 	}
-	veg::allow_avx2(had_avx2);
 	EXPECT_EQ(checked, 55);
 }
 

@@ -180,10 +180,10 @@ TEST(VegGroundMap, GroundColourTable) {
 		EXPECT_EQ((Rgb{ out[0], out[1], out[2] }), c.rgb) << "P " << c.P << " D " << c.D;
 	}
 	// Clamping: below 0 is 0, above 1 is 255, NaN is stored as 0.
-	EXPECT_EQ(veg::channel_byte(-0.5f), 0);
-	EXPECT_EQ(veg::channel_byte(1.5f), 255);
-	EXPECT_EQ(veg::channel_byte(1.0f), 255);
-	EXPECT_EQ(veg::channel_byte(NaN), 0);
+	EXPECT_EQ(veg::unit_byte(-0.5f), 0);
+	EXPECT_EQ(veg::unit_byte(1.5f), 255);
+	EXPECT_EQ(veg::unit_byte(1.0f), 255);
+	EXPECT_EQ(veg::unit_byte(NaN), 0);
 }
 
 TEST(VegGroundMap, DarkeningTable) {

@@ -273,32 +273,11 @@ TEST(VegRng, RangeAndAngleDraws) {
 	const float u2 = b.draw();
 	EXPECT_EQ(bits(a.draw_range(3.0f, 1.0f)), bits(u2 * -2.0f + 3.0f));
 	// Angle: u * 6.2831855 + 0; the constant is 0x40C90FDB.
-	EXPECT_EQ(bits(ScatterRng::TAU_F), 0x40C90FDBu);
+	EXPECT_EQ(bits(godot::veg::TAU_F), 0x40C90FDBu);
 	const float u3 = b.draw();
-	EXPECT_EQ(bits(a.draw_angle()), bits(u3 * ScatterRng::TAU_F + 0.0f));
+	EXPECT_EQ(bits(a.draw_angle()), bits(u3 * godot::veg::TAU_F + 0.0f));
 	// The largest draw stays below 2*pi.
-	EXPECT_LT(k24(16777215) * ScatterRng::TAU_F + 0.0f, ScatterRng::TAU_F);
-}
-
-TEST(VegValueNoise, RowSamplingMatchesPointSampling) {
-	// A row of samples sharing z, reusing corner hashes while x stays in one
-	// lattice cell, gives the same bits as sampling each point on its own.
-	using godot::veg::noise_axis;
-	using godot::veg::NoiseRow;
-	const float zs[] = { -3.75f, 0.0f, 12.5f, 1.0e9f, NaN };
-	for (float z : zs) {
-		NoiseRow row(noise_axis(z), 77u);
-		for (int k = -400; k <= 400; k++) {
-			const float x = float(k) * 0.0371f;
-			const float expected = value_noise(x, z, 77u);
-			const float got = row.sample(noise_axis(x));
-			if (std::isnan(expected)) {
-				EXPECT_TRUE(std::isnan(got));
-			} else {
-				ASSERT_EQ(bits(got), bits(expected)) << x << "," << z;
-			}
-		}
-	}
+	EXPECT_LT(k24(16777215) * godot::veg::TAU_F + 0.0f, godot::veg::TAU_F);
 }
 
 TEST(VegValueNoise, LatticeTableMatchesHashingInAndOutOfItsRectangle) {

@@ -649,13 +649,13 @@ TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
 		{ -2000.0f, 2000.0f, -2000.0f, 2000.0f, 400.0f, 1.2f, 1, 2.0f, "fine table in the last call" },
 		{ 5.0e6f, 5.0e6f + 800.0f, -5.0e6f, -5.0e6f + 800.0f, 30.0f, 0.6f, -1, 2.0f, "far from the origin" },
 	};
-	const bool vector_allowed = !(std::getenv("BRINDORF2_TEST_PORTABLE") && std::strcmp(std::getenv("BRINDORF2_TEST_PORTABLE"), "1") == 0);
+	const std::vector<veg::Width> widths = testenv::available_widths();
 	size_t total = 0;
 	for (const Case &c : cases) {
-		std::vector<float> runs[2];
-		size_t spots[2] = { 0, 0 };
-		for (int vector = 0; vector < 2; vector++) {
-			veg::allow_avx2(vector == 1);
+		std::vector<std::vector<float>> runs(widths.size());
+		std::vector<size_t> spots(widths.size());
+		for (size_t vector = 0; vector < widths.size(); vector++) {
+			const testenv::ScopedWidth width(widths[vector]);
 			Ref<VegScatter> s = make_scatter();
 			s->set_bounds(c.xmin, c.xmax, c.zmin, c.zmax);
 			s->set_biome(c.xmin + 0.4f * (c.xmax - c.xmin), c.zmin + 0.6f * (c.zmax - c.zmin), 0.2f * (c.xmax - c.xmin), 0.35f * (c.xmax - c.xmin));
@@ -666,12 +666,13 @@ TEST(VegScatterPlace, VectorPathMatchesThePortableOne) {
 			}
 			spots[vector] = s->get_occupancy_grid().get_spot_count();
 		}
-		veg::allow_avx2(vector_allowed);
-		ASSERT_EQ(runs[0].size(), runs[1].size()) << c.what;
-		for (size_t k = 0; k < runs[0].size(); k++) {
-			ASSERT_EQ(bits(runs[0][k]), bits(runs[1][k])) << c.what << ", float " << k;
+		for (size_t v = 1; v < widths.size(); v++) {
+			ASSERT_EQ(runs[0].size(), runs[v].size()) << c.what << ", " << testenv::width_name(widths[v]);
+			for (size_t k = 0; k < runs[0].size(); k++) {
+				ASSERT_EQ(bits(runs[0][k]), bits(runs[v][k])) << c.what << ", " << testenv::width_name(widths[v]) << ", float " << k;
+			}
+			EXPECT_EQ(spots[0], spots[v]) << c.what;
 		}
-		EXPECT_EQ(spots[0], spots[1]) << c.what;
 		total += runs[0].size() / 4;
 	}
 	EXPECT_GT(total, 5000u);

@@ -16,9 +16,11 @@ namespace host {
 
 struct BodyData;
 
-// Called by the scene tree around each physics tick: before the nodes' callbacks (recorded
-// calls of the previous step are dropped) and after them (the worlds are stepped).
+// Called by the scene tree in each physics tick, in the engine's order: the recorded calls of the
+// previous tick are dropped, the bodies' state callbacks run (the vehicles' wheel step), then the
+// nodes' _physics_process, then the space is stepped.
 void physics_begin_step(godot::SceneTree *p_tree);
+void physics_state_callbacks(godot::SceneTree *p_tree, double p_delta);
 void physics_step(godot::SceneTree *p_tree, double p_delta);
 
 // Rigid bodies take part in the step while they are inside a scene tree.

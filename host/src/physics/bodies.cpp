@@ -218,9 +218,12 @@ void RigidBody3D::_host_engine_notification(int p_what) {
 	PhysicsBody3D::_host_engine_notification(p_what);
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
+			_first_integration = true;
+			_host_contact_pairs.clear();
 			host::physics_add_rigid_body(this);
 			break;
 		case NOTIFICATION_EXIT_TREE:
+			_host_contact_pairs.clear();
 			host::physics_remove_rigid_body(this);
 			break;
 		default:

@@ -1,5 +1,6 @@
 // Rigid-body motion: mass properties, force integration (semi-implicit Euler), contacts of the
-// body's own boxes and spheres with static geometry (sequential impulses), sleeping.
+// body's own boxes and spheres with static geometry (sequential impulses with warm starting, as
+// the engine's body pairs solve them), sleeping.
 #include <godot_cpp/classes/physics_material.hpp>
 #include <godot_cpp/classes/rigid_body3d.hpp>
 #include <godot_cpp/classes/static_body3d.hpp>
@@ -21,11 +22,15 @@ constexpr float DEFAULT_ANGULAR_DAMP = 0.1f;
 constexpr float SLEEP_LINEAR_VELOCITY = 0.1f;
 constexpr float SLEEP_ANGULAR_VELOCITY = 0.13962634f; // 8 degrees per second
 constexpr float TIME_BEFORE_SLEEP = 0.5f;
-// Contact solver.
-constexpr int SOLVER_ITERATIONS = 10;
-constexpr float PENETRATION_SLOP = 0.005f;
-constexpr float PENETRATION_BIAS = 0.2f;
-constexpr float CONTACT_MARGIN = 0.04f;
+// The engine's contact settings: penetration left alone, how far kept contacts may drift, how
+// close a new contact must be to take over a kept one's impulses.
+constexpr float CONTACT_MAX_PENETRATION = 0.01f;
+constexpr float CONTACT_MAX_SEPARATION = 0.05f;
+constexpr float CONTACT_RECYCLE_RADIUS = 0.01f;
+// Below this a velocity error needs no impulse.
+constexpr float MIN_VELOCITY = 0.0001f;
+constexpr float TANGENT_EPSILON = 0.00001f;
+constexpr float MAX_BIAS_ROTATION = 3.14159265f / 8.0f;
 
 float shape_volume(const host::ShapeData &p_shape, const Vector3 &p_scale) {
 	switch (p_shape.type) {
@@ -64,17 +69,6 @@ float body_friction(const host::BodyData &p_body) {
 	}
 	return p_body.friction;
 }
-
-struct Contact {
-	Vector3 point; // on this body, world space
-	Vector3 normal; // from the static geometry towards this body
-	float separation = 0; // negative when penetrating
-	float friction = 1;
-	Vector3 r; // from the centre of mass
-	Vector3 t1, t2;
-	float mass_n = 0, mass_t1 = 0, mass_t2 = 0;
-	float impulse_n = 0, impulse_t1 = 0, impulse_t2 = 0, impulse_bias = 0;
-};
 
 // A static shape placed in the world, with what the point test needs worked out once.
 struct StaticView {
@@ -143,15 +137,6 @@ struct StaticView {
 
 bool layers_meet(const host::BodyData &p_a, const host::BodyData &p_b) {
 	return (p_a.mask & p_b.layer) || (p_b.mask & p_a.layer);
-}
-
-void tangents(const Vector3 &p_n, Vector3 &r_t1, Vector3 &r_t2) {
-	if (std::fabs(p_n.x) > 0.57735f) {
-		r_t1 = Vector3(p_n.y, -p_n.x, 0.0f).normalized();
-	} else {
-		r_t1 = Vector3(0.0f, p_n.z, -p_n.y).normalized();
-	}
-	r_t2 = p_n.cross(r_t1);
 }
 
 } // namespace
@@ -282,6 +267,13 @@ void RigidBody3D::_host_integrate_forces(float p_step) {
 	if (!_host_is_simulated()) {
 		return;
 	}
+	_prev_linear_velocity = _linear_velocity;
+	_prev_angular_velocity = _angular_velocity;
+	if (_first_integration && host::physics_tuning().skip_first_integration) {
+		_first_integration = false;
+		return;
+	}
+	_first_integration = false;
 	const float total_linear_damp = _linear_damp_mode == DAMP_MODE_COMBINE ? DEFAULT_LINEAR_DAMP + _linear_damp : _linear_damp;
 	const float total_angular_damp = _angular_damp_mode == DAMP_MODE_COMBINE ? DEFAULT_ANGULAR_DAMP + _angular_damp : _angular_damp;
 	const float linear_factor = std::max(1.0f - p_step * total_linear_damp, 0.0f);
@@ -307,6 +299,105 @@ void RigidBody3D::_host_apply_impulse_at(const Vector3 &p_impulse, const Vector3
 	_angular_velocity += _host_inverse_inertia_world().xform((p_world_point - com).cross(p_impulse));
 }
 
+namespace {
+
+// A contact point found by this step's collision test: the point of the body inside the other
+// shape and the point on that shape's surface.
+struct FoundContact {
+	Vector3 own; // world
+	Vector3 other; // world
+	Vector3 normal; // from the other body towards this one
+	float depth = 0.0f;
+};
+
+// Keeps the contacts of one pair as the engine does: contacts not found again in the last test
+// are dropped, the others are dropped when their points drifted apart; a new contact close to a
+// kept one takes its place and keeps its impulses; a fifth contact replaces the shallowest.
+void merge_contacts(host::ContactPair &r_pair, const FoundContact *p_found, int p_found_count, const Transform3D &p_own, const Transform3D &p_other) {
+	const Basis own_inv = p_own.basis.inverse();
+	const Basis other_inv = p_other.basis.inverse();
+	auto depth_of = [&](const host::KeptContact &p_c) {
+		const Vector3 a = p_own.basis.xform(p_c.local_own) + p_own.origin;
+		const Vector3 b = p_other.basis.xform(p_c.local_other) + p_other.origin;
+		return (b - a).dot(p_c.normal);
+	};
+	for (int i = 0; i < r_pair.count; i++) {
+		host::KeptContact &c = r_pair.contacts[i];
+		bool erase = !c.used;
+		if (!erase) {
+			c.used = false;
+			const Vector3 a = p_own.basis.xform(c.local_own) + p_own.origin;
+			const Vector3 b = p_other.basis.xform(c.local_other) + p_other.origin;
+			const float depth = (b - a).dot(c.normal);
+			erase = depth < -CONTACT_MAX_SEPARATION || (a + c.normal * depth - b).length_squared() > CONTACT_MAX_SEPARATION * CONTACT_MAX_SEPARATION;
+		}
+		if (erase) {
+			r_pair.contacts[i] = r_pair.contacts[r_pair.count - 1];
+			r_pair.count--;
+			i--;
+		}
+	}
+	for (int f = 0; f < p_found_count; f++) {
+		host::KeptContact contact;
+		contact.local_own = own_inv.xform(p_found[f].own - p_own.origin);
+		contact.local_other = other_inv.xform(p_found[f].other - p_other.origin);
+		contact.normal = p_found[f].normal;
+		contact.used = true;
+		bool recycled = false;
+		for (int i = 0; i < r_pair.count; i++) {
+			host::KeptContact &c = r_pair.contacts[i];
+			if (c.local_own.distance_squared_to(contact.local_own) < CONTACT_RECYCLE_RADIUS * CONTACT_RECYCLE_RADIUS &&
+					c.local_other.distance_squared_to(contact.local_other) < CONTACT_RECYCLE_RADIUS * CONTACT_RECYCLE_RADIUS) {
+				contact.acc_normal = c.acc_normal;
+				contact.acc_bias = c.acc_bias;
+				contact.acc_bias_com = c.acc_bias_com;
+				contact.acc_tangent = c.acc_tangent;
+				c = contact;
+				recycled = true;
+				break;
+			}
+		}
+		if (recycled) {
+			continue;
+		}
+		if (r_pair.count < host::ContactPair::MAX_CONTACTS) {
+			r_pair.contacts[r_pair.count++] = contact;
+			continue;
+		}
+		int least = -1;
+		float least_depth = depth_of(contact);
+		for (int i = 0; i < r_pair.count; i++) {
+			const float d = depth_of(r_pair.contacts[i]);
+			if (d < least_depth) {
+				least_depth = d;
+				least = i;
+			}
+		}
+		if (least >= 0) {
+			r_pair.contacts[least] = contact;
+		}
+	}
+}
+
+float material_bounce(const Ref<PhysicsMaterial> &p_material) {
+	if (p_material.is_null()) {
+		return 0.0f;
+	}
+	return p_material->is_absorbent() ? -p_material->get_bounce() : p_material->get_bounce();
+}
+
+float body_bounce(const host::BodyData &p_body) {
+	if (const StaticBody3D *s = dynamic_cast<const StaticBody3D *>(p_body.owner)) {
+		return material_bounce(s->get_physics_material_override());
+	}
+	if (const RigidBody3D *r = dynamic_cast<const RigidBody3D *>(p_body.owner)) {
+		return material_bounce(r->get_physics_material_override());
+	}
+	return 0.0f;
+}
+
+} // namespace
+
 void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 	if (!_host_is_simulated()) {
 		return;
@@ -316,19 +407,23 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 	if (!self) {
 		return;
 	}
+	const host::PhysicsTuning &tuning = host::physics_tuning();
 	Transform3D xf = get_global_transform();
 	const Vector3 com_local = _host_center_of_mass_local();
 	const Vector3 com = xf.origin + xf.basis.xform(com_local);
 	const Basis inv_inertia = _host_inverse_inertia_world();
 	const float inv_mass = 1.0f / _mass;
 	const float own_friction = material_friction(_material);
+	const float own_bounce = material_bounce(_material);
 
-	// Contacts: corners of own boxes and the lowest points of own spheres against every static
-	// shape of the space, including the ones this step could reach (speculative contacts).
-	static thread_local std::vector<Contact> contacts;
-	contacts.clear();
+	// Collision test: the corners of own boxes and the deepest points of own spheres that lie
+	// inside a static or kinematic shape. Shapes that only touch or are apart make no contact.
+	for (host::ContactPair &pair : _host_contact_pairs) {
+		pair.collided = false;
+	}
 	const host::SpaceData *space = data.space(self->space);
-	for (const host::BodyShape &own : self->shapes) {
+	for (int own_index = 0; own_index < (int)self->shapes.size(); own_index++) {
+		const host::BodyShape &own = self->shapes[own_index];
 		const host::ShapeData *own_shape = own.disabled ? nullptr : data.shape(own.shape);
 		if (!space || !own_shape || !own_shape->valid) {
 			continue;
@@ -353,8 +448,6 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 			own_radius = own_shape->radius * std::max(own_scale.x, std::max(own_scale.y, own_scale.z));
 			reach = own_radius;
 		}
-		const float lever = (own_xf.origin - com).length() + reach;
-		const float margin = CONTACT_MARGIN + (_linear_velocity.length() + _angular_velocity.length() * lever) * p_step;
 
 		for (const std::pair<uint64_t, host::BodyData *> &entry : space->bodies) {
 			const host::BodyData *other = entry.second;
@@ -364,8 +457,8 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 			if (!layers_meet(*self, *other)) {
 				continue;
 			}
-			float friction = -1.0f;
-			for (const host::BodyShape &os : other->shapes) {
+			for (int other_index = 0; other_index < (int)other->shapes.size(); other_index++) {
+				const host::BodyShape &os = other->shapes[other_index];
 				const host::ShapeData *other_shape = os.disabled ? nullptr : data.shape(os.shape);
 				if (!other_shape || !other_shape->valid) {
 					continue;
@@ -374,11 +467,13 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 				if (other_shape->type != PhysicsServer3D::SHAPE_WORLD_BOUNDARY) {
 					const Vector3 s = column_scale(other_xf.basis);
 					const float other_reach = other_shape->type == PhysicsServer3D::SHAPE_BOX ? (other_shape->half_extents * s).length() : other_shape->radius * s.x;
-					if ((other_xf.origin - own_xf.origin).length() > other_reach + reach + margin) {
+					if ((other_xf.origin - own_xf.origin).length() > other_reach + reach) {
 						continue;
 					}
 				}
 				const StaticView view(other_shape, other_xf);
+				FoundContact found[8];
+				int found_count = 0;
 				for (int i = 0; i < point_count; i++) {
 					float separation = 0.0f;
 					Vector3 normal;
@@ -386,83 +481,150 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 						continue;
 					}
 					separation -= own_radius;
-					if (separation > margin) {
+					if (!(separation < 0.0f)) {
 						continue;
 					}
-					if (friction < 0.0f) {
-						friction = std::fabs(std::min(own_friction, body_friction(*other)));
-					}
-					Contact c;
-					c.point = points[i] - normal * own_radius;
-					c.normal = normal;
-					c.separation = separation;
-					c.friction = friction;
-					contacts.push_back(c);
+					FoundContact &f = found[found_count++];
+					f.own = points[i] - normal * own_radius;
+					f.other = f.own - normal * separation;
+					f.normal = normal;
+					f.depth = -separation;
 				}
+				host::ContactPair *pair = nullptr;
+				for (host::ContactPair &p : _host_contact_pairs) {
+					if (p.other == entry.first && p.other_shape == other_index && p.own_shape == own_index) {
+						pair = &p;
+						break;
+					}
+				}
+				if (found_count == 0) {
+					continue;
+				}
+				if (!pair) {
+					_host_contact_pairs.emplace_back();
+					pair = &_host_contact_pairs.back();
+					pair->other = entry.first;
+					pair->other_shape = other_index;
+					pair->own_shape = own_index;
+				}
+				// Deepest first, as the engine's collision test reports at most four of them.
+				std::stable_sort(found, found + found_count, [](const FoundContact &p_a, const FoundContact &p_b) { return p_a.depth > p_b.depth; });
+				merge_contacts(*pair, found, found_count, xf, other->transform);
+				pair->collided = true;
+				pair->friction = std::fabs(std::min(own_friction, body_friction(*other)));
+				pair->bounce = std::clamp(own_bounce + body_bounce(*other), 0.0f, 1.0f);
 			}
 		}
 	}
+	// A pair that found no contact this step is gone, with its impulses.
+	_host_contact_pairs.erase(std::remove_if(_host_contact_pairs.begin(), _host_contact_pairs.end(), [](const host::ContactPair &p_pair) { return !p_pair.collided; }), _host_contact_pairs.end());
 
-	for (Contact &c : contacts) {
-		c.r = c.point - com;
-		tangents(c.normal, c.t1, c.t2);
-		auto effective_mass = [&](const Vector3 &p_dir) {
-			const float k = inv_mass + p_dir.dot(inv_inertia.xform(c.r.cross(p_dir)).cross(c.r));
-			return k > 0.0f ? 1.0f / k : 0.0f;
-		};
-		c.mass_n = effective_mass(c.normal);
-		c.mass_t1 = effective_mass(c.t1);
-		c.mass_t2 = effective_mass(c.t2);
-	}
-
-	// Velocities: no approach faster than the gap closes in this step, restitution 0, Coulomb
-	// friction bounded by the normal impulse of the same contact.
-	for (int iteration = 0; iteration < SOLVER_ITERATIONS; iteration++) {
-		for (Contact &c : contacts) {
-			Vector3 v = _linear_velocity + _angular_velocity.cross(c.r);
-			const float target = c.separation > 0.0f ? -c.separation / p_step : 0.0f;
-			float dn = (target - v.dot(c.normal)) * c.mass_n;
-			const float old_n = c.impulse_n;
-			c.impulse_n = std::max(old_n + dn, 0.0f);
-			dn = c.impulse_n - old_n;
-			const Vector3 pn = c.normal * dn;
-			_linear_velocity += pn * inv_mass;
-			_angular_velocity += inv_inertia.xform(c.r.cross(pn));
-
-			const float limit = c.friction * c.impulse_n;
-			v = _linear_velocity + _angular_velocity.cross(c.r);
-			float dt1 = -v.dot(c.t1) * c.mass_t1;
-			const float old_t1 = c.impulse_t1;
-			c.impulse_t1 = std::clamp(old_t1 + dt1, -limit, limit);
-			dt1 = c.impulse_t1 - old_t1;
-			float dt2 = -v.dot(c.t2) * c.mass_t2;
-			const float old_t2 = c.impulse_t2;
-			c.impulse_t2 = std::clamp(old_t2 + dt2, -limit, limit);
-			dt2 = c.impulse_t2 - old_t2;
-			const Vector3 pt = c.t1 * dt1 + c.t2 * dt2;
-			_linear_velocity += pt * inv_mass;
-			_angular_velocity += inv_inertia.xform(c.r.cross(pt));
-		}
-	}
-
-	// Penetration is pushed out with separate velocities that move the body in this step only,
-	// so resolving it adds no energy.
+	// Before the iterations: the contacts that still overlap, their effective masses, the bias
+	// that pushes out penetration beyond the allowed depth, and last step's impulses again.
+	const float inv_step = 1.0f / p_step;
 	Vector3 bias_linear;
 	Vector3 bias_angular;
-	for (int iteration = 0; iteration < SOLVER_ITERATIONS; iteration++) {
-		for (Contact &c : contacts) {
-			const float depth = -c.separation - PENETRATION_SLOP;
+	for (host::ContactPair &pair : _host_contact_pairs) {
+		const auto other = data.bodies.find(pair.other);
+		const Transform3D other_xf = other != data.bodies.end() ? other->second.transform : Transform3D();
+		for (int i = 0; i < pair.count; i++) {
+			host::KeptContact &c = pair.contacts[i];
+			c.active = false;
+			const Vector3 a = xf.basis.xform(c.local_own) + xf.origin;
+			const Vector3 b = other_xf.basis.xform(c.local_other) + other_xf.origin;
+			const float depth = (b - a).dot(c.normal);
 			if (depth <= 0.0f) {
 				continue;
 			}
-			const Vector3 v = bias_linear + bias_angular.cross(c.r);
-			float db = (PENETRATION_BIAS * depth / p_step - v.dot(c.normal)) * c.mass_n;
-			const float old_b = c.impulse_bias;
-			c.impulse_bias = std::max(old_b + db, 0.0f);
-			db = c.impulse_bias - old_b;
-			const Vector3 pb = c.normal * db;
-			bias_linear += pb * inv_mass;
-			bias_angular += inv_inertia.xform(c.r.cross(pb));
+			c.active = true;
+			c.r = a - com;
+			const float k = inv_mass + c.normal.dot(inv_inertia.xform(c.r.cross(c.normal)).cross(c.r));
+			c.mass_normal = 1.0f / k;
+			c.bias = tuning.contact_bias * inv_step * std::max(0.0f, depth - CONTACT_MAX_PENETRATION);
+			const Vector3 j = c.normal * c.acc_normal + c.acc_tangent;
+			_linear_velocity += j * inv_mass;
+			_angular_velocity += inv_inertia.xform(c.r.cross(j));
+			c.acc_bias = 0.0f;
+			c.acc_bias_com = 0.0f;
+			c.bounce = 0.0f;
+			if (pair.bounce != 0.0f) {
+				c.bounce = pair.bounce * (_prev_linear_velocity + _prev_angular_velocity.cross(c.r)).dot(c.normal);
+			}
+		}
+	}
+
+	// Sequential impulses: per contact the bias push, the normal impulse (never pulling) and the
+	// friction impulse, whose length the friction cone of the normal impulse limits. A contact
+	// that needed nothing in one iteration rests for the remaining ones.
+	const float max_bias_turn = tuning.limit_bias_rotation ? MAX_BIAS_ROTATION * inv_step : -1.0f;
+	auto apply_bias = [&](const Vector3 &p_impulse, const Vector3 &p_r, float p_max_turn) {
+		bias_linear += p_impulse * inv_mass;
+		if (p_max_turn == 0.0f) {
+			return;
+		}
+		Vector3 turn = inv_inertia.xform(p_r.cross(p_impulse));
+		if (p_max_turn > 0.0f && turn.length() > p_max_turn) {
+			turn = turn.normalized() * p_max_turn;
+		}
+		bias_angular += turn;
+	};
+	for (int iteration = 0; iteration < tuning.solver_iterations; iteration++) {
+		for (host::ContactPair &pair : _host_contact_pairs) {
+			for (int i = 0; i < pair.count; i++) {
+				host::KeptContact &c = pair.contacts[i];
+				if (!c.active) {
+					continue;
+				}
+				c.active = false;
+
+				float vbn = (bias_linear + bias_angular.cross(c.r)).dot(c.normal);
+				if (std::fabs(c.bias - vbn) > MIN_VELOCITY) {
+					const float jb = (c.bias - vbn) * c.mass_normal;
+					const float old = c.acc_bias;
+					c.acc_bias = std::max(old + jb, 0.0f);
+					apply_bias(c.normal * (c.acc_bias - old), c.r, max_bias_turn);
+					if (tuning.limit_bias_rotation) {
+						vbn = (bias_linear + bias_angular.cross(c.r)).dot(c.normal);
+						if (std::fabs(c.bias - vbn) > MIN_VELOCITY) {
+							const float jc = (c.bias - vbn) / inv_mass;
+							const float old_c = c.acc_bias_com;
+							c.acc_bias_com = std::max(old_c + jc, 0.0f);
+							apply_bias(c.normal * (c.acc_bias_com - old_c), c.r, 0.0f);
+						}
+					}
+					c.active = true;
+				}
+
+				const float vn = (_linear_velocity + _angular_velocity.cross(c.r)).dot(c.normal);
+				if (std::fabs(vn) > MIN_VELOCITY) {
+					const float jn = -(c.bounce + vn) * c.mass_normal;
+					const float old = c.acc_normal;
+					c.acc_normal = std::max(old + jn, 0.0f);
+					const Vector3 j = c.normal * (c.acc_normal - old);
+					_linear_velocity += j * inv_mass;
+					_angular_velocity += inv_inertia.xform(c.r.cross(j));
+					c.active = true;
+				}
+
+				const Vector3 v = _linear_velocity + _angular_velocity.cross(c.r);
+				Vector3 slip = v - c.normal * c.normal.dot(v);
+				const float slip_speed = slip.length();
+				if (slip_speed > MIN_VELOCITY) {
+					slip /= slip_speed;
+					const float k = inv_mass + slip.dot(inv_inertia.xform(c.r.cross(slip)).cross(c.r));
+					const Vector3 old = c.acc_tangent;
+					c.acc_tangent -= slip * (slip_speed / k);
+					const float length = c.acc_tangent.length();
+					const float limit = c.acc_normal * pair.friction;
+					if (length > TANGENT_EPSILON && length > limit) {
+						c.acc_tangent *= limit / length;
+					}
+					const Vector3 j = c.acc_tangent - old;
+					_linear_velocity += j * inv_mass;
+					_angular_velocity += inv_inertia.xform(c.r.cross(j));
+					c.active = true;
+				}
+			}
 		}
 	}
 
@@ -480,9 +642,9 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 
 	// A body left alone and nearly still for a while falls asleep. One that is pushed every step
 	// stays awake, as the engine's force calls keep it awake.
-	if (_can_sleep && !_pushed_this_step && _linear_velocity.length() < SLEEP_LINEAR_VELOCITY && _angular_velocity.length() < SLEEP_ANGULAR_VELOCITY) {
+	if (_can_sleep && !_pushed_this_step && _linear_velocity.length_squared() < SLEEP_LINEAR_VELOCITY * SLEEP_LINEAR_VELOCITY && _angular_velocity.length() < SLEEP_ANGULAR_VELOCITY) {
 		_still_time += p_step;
-		if (_still_time >= TIME_BEFORE_SLEEP) {
+		if (_still_time > TIME_BEFORE_SLEEP) {
 			_sleeping = true;
 			_still_time = 0.0f;
 			_linear_velocity = Vector3();
@@ -494,3 +656,12 @@ void RigidBody3D::_host_solve_contacts_and_move(float p_step) {
 }
 
 } // namespace godot
+
+namespace host {
+
+PhysicsTuning &physics_tuning() {
+	static PhysicsTuning tuning;
+	return tuning;
+}
+
+} // namespace host

@@ -107,11 +107,8 @@ void physics_begin_step(godot::SceneTree *p_tree) {
 	}
 }
 
-void physics_step(godot::SceneTree *p_tree, double p_delta) {
-	const float step = (float)p_delta;
-	if (!(step > 0.0f)) {
-		return;
-	}
+namespace {
+std::vector<godot::RigidBody3D *> bodies_of(godot::SceneTree *p_tree) {
 	std::vector<godot::RigidBody3D *> bodies;
 	bodies.reserve(rigid_bodies().size());
 	for (godot::RigidBody3D *b : rigid_bodies()) {
@@ -119,17 +116,36 @@ void physics_step(godot::SceneTree *p_tree, double p_delta) {
 			bodies.push_back(b);
 		}
 	}
+	return bodies;
+}
+} // namespace
+
+void physics_state_callbacks(godot::SceneTree *p_tree, double p_delta) {
+	const float step = (float)p_delta;
+	if (!(step > 0.0f)) {
+		return;
+	}
+	// The vehicles' wheel step answers the motion of the last step (so at rest the springs alone
+	// carry the weight) and changes the chassis velocities before the nodes' callbacks run.
+	for (godot::RigidBody3D *b : bodies_of(p_tree)) {
+		if (godot::VehicleBody3D *v = dynamic_cast<godot::VehicleBody3D *>(b)) {
+			v->_host_begin_step();
+			v->_host_step_wheels(step);
+			v->_host_end_step();
+		}
+	}
+}
+
+void physics_step(godot::SceneTree *p_tree, double p_delta) {
+	const float step = (float)p_delta;
+	if (!(step > 0.0f)) {
+		return;
+	}
+	const std::vector<godot::RigidBody3D *> bodies = bodies_of(p_tree);
 	for (godot::RigidBody3D *b : bodies) {
 		b->_host_begin_step();
 	}
-	// The wheels first: like the engine's vehicle, they answer the motion of the last step (so at
-	// rest the springs alone carry the weight) and push this body and the body under them. Then
-	// damping, gravity and the applied forces, then the contacts with static geometry and the motion.
-	for (godot::RigidBody3D *b : bodies) {
-		if (godot::VehicleBody3D *v = dynamic_cast<godot::VehicleBody3D *>(b)) {
-			v->_host_step_wheels(step);
-		}
-	}
+	// Damping, gravity and the applied forces of every body, then the contacts and the motion.
 	for (godot::RigidBody3D *b : bodies) {
 		b->_host_integrate_forces(step);
 	}

@@ -48,6 +48,7 @@ void SceneTree::_collect(Node *p_node, bool p_physics, std::vector<Node *> &r_no
 
 void SceneTree::physics_frame(double p_delta) {
 	host::physics_begin_step(this);
+	host::physics_state_callbacks(this, p_delta);
 	// Only read to build the id list, before any callback runs, so frames may share it.
 	static thread_local std::vector<Node *> nodes;
 	nodes.clear();

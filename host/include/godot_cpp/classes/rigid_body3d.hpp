@@ -2,6 +2,7 @@
 #pragma GCC visibility push(default)
 #include <godot_cpp/classes/physics_body3d.hpp>
 #include <godot_cpp/classes/physics_material.hpp>
+#include <host/contact_cache.hpp>
 #include <host/physics_record.hpp>
 
 #include <vector>
@@ -55,6 +56,12 @@ protected:
 	Vector3 _pending_offset_force; // the part of _pending_force applied away from the origin
 	float _still_time = 0.0f;
 	bool _pushed_this_step = false;
+	bool _first_integration = true;
+	// The velocities before this step's forces, which a bouncing contact reflects.
+	Vector3 _prev_linear_velocity;
+	Vector3 _prev_angular_velocity;
+	// Contacts with other bodies, kept between steps.
+	std::vector<host::ContactPair> _host_contact_pairs;
 	// Mass properties measured once per physics step (the shapes do not change within one).
 	bool _mass_cache_valid = false;
 	Vector3 _cached_center_of_mass;

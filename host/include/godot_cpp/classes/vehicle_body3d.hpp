@@ -9,7 +9,8 @@ class VehicleBody3D : public RigidBody3D {
 
 public:
 	// The physics step of the wheels that are direct children: suspension rays, suspension,
-	// drive, brake and side grip, applied to this body (and, reversed, to a rigid body below).
+	// drive, brake and side grip, applied to this body only. It runs as the body's state
+	// callback, before the nodes' _physics_process.
 	void _host_step_wheels(float p_step);
 };
 

@@ -46,6 +46,19 @@ protected:
 	float _suspension_force = 0.0f;
 	float _skid_info = 1.0f;
 	float _rpm = 0.0f;
+	float _rotation = 0.0f;
+	float _delta_rotation = 0.0f;
+
+	// Where the wheel hangs, taken from its transform when it enters the vehicle: the hard
+	// point, the suspension direction and the axle, in the body's axes.
+	Vector3 _chassis_point;
+	Vector3 _direction_cs = Vector3(0, -1, 0);
+	Vector3 _axle_cs = Vector3(1, 0, 0);
+	// The same in world space for this step, and the wheel's own world transform.
+	Vector3 _hard_point_ws;
+	Vector3 _direction_ws;
+	Vector3 _axle_ws;
+	Transform3D _world_transform;
 
 	void _host_engine_notification(int p_what) override;
 
