@@ -8,6 +8,7 @@
 //   place_far, place_wide, place_full: placements the grid must keep as cheap
 //               per attempt as the forest (bounds beyond the int32 cell range,
 //               a spacing large against the cells, an area already full).
+//   place_huge_spacing: a spacing of 1000 after a forest of spacing 3.
 //   scatter_memory: heap kept by a scatter per accepted plant beside the
 //               result, for a sparse and a dense forest.
 #include "host_env.hpp"
@@ -230,6 +231,53 @@ void place_full(benchmark::State &state) {
 	run_place_plain(state, 1.0e4f, 1000.0f, "set_area(1e4), spacing 1000");
 }
 BENCHMARK(place_full)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A spacing of 1000 after the default forest of spacing 3 (40,000 plants):
+// every candidate's reach covers thousands of the forest's cells.
+// Argument 0: 0 for place over the forest's own square, 1 for place over
+// set_area(1e4) (mostly beyond the forest), 2 for place_around a 3000 m disc
+// centred in the forest, 3 for place_around a 10 m disc 920 m off the forest's
+// corner over set_area(1e4) (only the corner's plants block). Each call wants 1,000 plants and places far fewer,
+// so it makes all its 30,000 attempts; reported per attempt.
+void place_huge_spacing(benchmark::State &state) {
+	const int32_t count = 1000;
+	const int64_t mode = state.range(0);
+	int64_t placed = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		Ref<VegScatter> s = forest_scatter();
+		s->place(SEED, 40000, SPACING, CLUMP_SCALE, CLUMP, 0.8f, 1.3f);
+		if (mode == 1 || mode == 3) {
+			s->set_area(1.0e4f);
+		}
+		state.ResumeTiming();
+		PackedFloat32Array plants;
+		if (mode == 2) {
+			plants = s->place_around(SEED + 1, 0.0f, 800.0f, 3000.0f, count, 1000.0f, 0.8f, 1.3f);
+		} else if (mode == 3) {
+			plants = s->place_around(SEED + 1, 2650.0f, 2650.0f, 10.0f, count, 1000.0f, 0.8f, 1.3f);
+		} else {
+			plants = s->place(SEED + 1, count, 1000.0f, CLUMP_SCALE, 0.0f, 0.8f, 1.3f);
+		}
+		benchmark::DoNotOptimize(plants.ptr());
+		state.PauseTiming();
+		placed = plants.size() / 4;
+		s.unref();
+		plants = PackedFloat32Array();
+		state.ResumeTiming();
+	}
+	if (placed >= count) {
+		state.SkipWithError("expected the call to run out of attempts");
+		return;
+	}
+	const int64_t attempts = int64_t(count) * 30;
+	state.counters["plants"] = double(placed);
+	state.counters["per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.SetItemsProcessed(int64_t(state.iterations()) * attempts);
+	const char *what[4] = { "place over the forest", "place over set_area(1e4)", "place_around r 3000", "place_around r 10 off the corner" };
+	state.SetLabel(std::string(what[mode]) + ", spacing 1000 after 40000 plants of spacing 3, " + std::to_string(placed) + " placed, " + std::to_string(attempts) + " attempts");
+}
+BENCHMARK(place_huge_spacing)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Heap a scatter keeps per accepted plant beside its 16-byte result, from the
 // allocator's own count of bytes in use (glibc: the arena's and the mapped

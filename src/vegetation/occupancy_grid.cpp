@@ -238,6 +238,17 @@ bool OccupancyGrid::occupy(float p_x, float p_z, float p_r) {
 		band.hi = p_r > band.hi ? p_r : band.hi;
 		band.ordered++;
 	}
+	if ((bands_used[b >> 6] >> (b & 63)) & 1u) {
+		band.x0 = p_x < band.x0 ? p_x : band.x0;
+		band.x1 = p_x > band.x1 ? p_x : band.x1;
+		band.z0 = p_z < band.z0 ? p_z : band.z0;
+		band.z1 = p_z > band.z1 ? p_z : band.z1;
+	} else {
+		band.x0 = p_x;
+		band.x1 = p_x;
+		band.z0 = p_z;
+		band.z1 = p_z;
+	}
 	bands_used[b >> 6] |= uint64_t(1) << (b & 63);
 	filed++;
 	// At most one spot per two buckets; growing by a quarter keeps the
@@ -255,6 +266,140 @@ bool OccupancyGrid::scan_all_blocks(float p_x, float p_z, float p_r, const int64
 		const Spot &sp = spot_at(s);
 		if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && in_block(sp.x, sp.z, p_block)) {
 			return true;
+		}
+	}
+	return false;
+}
+
+inline bool OccupancyGrid::band_range(int p_band, float p_x, float p_z, float p_r, const double p_bounds[4], BandRange &r_range) const {
+	const Band &band = bands[p_band];
+	// The farthest any spot of the band can block: |max(r_spot, r)| is
+	// largest at the band's smallest or largest radius, and a NaN radius
+	// blocks with r.
+	double reach = 0.0;
+	if (band.ordered > 0) {
+		const float m_hi = band.hi > p_r ? band.hi : p_r;
+		const float m_lo = band.lo > p_r ? band.lo : p_r;
+		reach = std::max(std::fabs(double(m_hi)), std::fabs(double(m_lo)));
+	}
+	if (band.has_nan) {
+		reach = std::max(reach, std::fabs(double(p_r)));
+	}
+	if (!(reach > 0.0)) {
+		return false; // m = 0 blocks nothing
+	}
+	// A margin far beyond the rounding of the float distance test and of
+	// these sums (below 2^34 their error is under 2^-19; beyond, bound_key
+	// rounds outwards to floats, far coarser), so a spot that can block is
+	// never left out.
+	reach = std::min(reach, FARTHEST_BLOCK) * 1.001 + 0.001;
+	const double x0 = std::max(double(p_x) - reach, p_bounds[0]);
+	const double x1 = std::min(double(p_x) + reach, p_bounds[1]);
+	const double z0 = std::max(double(p_z) - reach, p_bounds[2]);
+	const double z1 = std::min(double(p_z) + reach, p_bounds[3]);
+	if (x0 > x1 || z0 > z1) {
+		return false;
+	}
+	BandRange &g = r_range;
+	if (x0 > -double(FAR) && x1 < double(FAR) && z0 > -double(FAR) && z1 < double(FAR)) {
+		// Below 2^34 the keys are the 8 m cells shifted down by the band
+		// (floor(v / 8 / 2^b) = floor(v / 8) >> b; from b = 63 on only the
+		// sign is left).
+		const int shift = p_band < 63 ? p_band : 63;
+		g.kx0 = floor_eighth(x0) >> shift;
+		g.kx1 = floor_eighth(x1) >> shift;
+		g.kz0 = floor_eighth(z0) >> shift;
+		g.kz1 = floor_eighth(z1) >> shift;
+		g.own_x = floor_eighth(double(p_x)) >> shift;
+		g.own_z = floor_eighth(double(p_z)) >> shift;
+	} else {
+		g.kx0 = bound_key(x0, p_band, false);
+		g.kx1 = bound_key(x1, p_band, true);
+		g.kz0 = bound_key(z0, p_band, false);
+		g.kz1 = bound_key(z1, p_band, true);
+		g.own_x = axis_key(p_x, p_band);
+		g.own_z = axis_key(p_z, p_band);
+	}
+	const uint64_t cols = uint64_t(g.kx1 - g.kx0) + 1;
+	const uint64_t rows = uint64_t(g.kz1 - g.kz0) + 1;
+	g.many = !(cols <= CELL_VISITS && rows <= CELL_VISITS && cols * rows <= CELL_VISITS);
+	if (!g.many) {
+		g.scan = false;
+		return true;
+	}
+	// Many cells: keys do not decrease with the coordinate, so every spot of
+	// the band has a key within those of its box.
+	g.kx0 = std::max(g.kx0, axis_key(band.x0, p_band));
+	g.kx1 = std::min(g.kx1, axis_key(band.x1, p_band));
+	g.kz0 = std::max(g.kz0, axis_key(band.z0, p_band));
+	g.kz1 = std::min(g.kz1, axis_key(band.z1, p_band));
+	if (g.kx0 > g.kx1 || g.kz0 > g.kz1) {
+		return false;
+	}
+	const uint64_t cut_cols = uint64_t(g.kx1 - g.kx0) + 1;
+	const uint64_t cut_rows = uint64_t(g.kz1 - g.kz0) + 1;
+	g.scan = cut_cols > (uint64_t(1) << 31) || cut_rows > (uint64_t(1) << 31) || cut_cols * cut_rows * 2 > filed;
+	return true;
+}
+
+inline bool OccupancyGrid::band_blocks(int p_band, const BandRange &p_range, float p_x, float p_z, float p_r, float p_sure, const int64_t p_block[4], int p_part) const {
+	// The point's own cell first, where a blocking spot is likeliest (when
+	// the range holds it).
+	const bool own_in = p_range.own_x >= p_range.kx0 && p_range.own_x <= p_range.kx1 && p_range.own_z >= p_range.kz0 && p_range.own_z <= p_range.kz1;
+	if (own_in && (p_part & OWN_CELL)) {
+		for (uint32_t s = buckets[bucket_of(p_band, p_range.own_x, p_range.own_z)]; s != NONE;) {
+			const Spot &sp = spot_at(s);
+			if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
+				return true;
+			}
+			s = sp.next;
+		}
+	}
+	if (!(p_part & OTHER_CELLS)) {
+		return false;
+	}
+	if (p_range.many) {
+		// Many cells: columns and rows outwards from the point's, so that a
+		// blocking spot is met soon.
+		const int64_t cx = std::min(std::max(p_range.own_x, p_range.kx0), p_range.kx1);
+		const int64_t cz = std::min(std::max(p_range.own_z, p_range.kz0), p_range.kz1);
+		for (int64_t dx = 0; cx - dx >= p_range.kx0 || cx + dx <= p_range.kx1; dx++) {
+			for (int side_x = 0; side_x < 2; side_x++) {
+				const int64_t kx = side_x == 0 ? cx - dx : cx + dx;
+				if ((side_x == 1 && dx == 0) || kx < p_range.kx0 || kx > p_range.kx1) {
+					continue;
+				}
+				for (int64_t dz = 0; cz - dz >= p_range.kz0 || cz + dz <= p_range.kz1; dz++) {
+					for (int side_z = 0; side_z < 2; side_z++) {
+						const int64_t kz = side_z == 0 ? cz - dz : cz + dz;
+						if ((side_z == 1 && dz == 0) || kz < p_range.kz0 || kz > p_range.kz1 || (own_in && kx == p_range.own_x && kz == p_range.own_z)) {
+							continue;
+						}
+						for (uint32_t s = buckets[bucket_of(p_band, kx, kz)]; s != NONE;) {
+							const Spot &sp = spot_at(s);
+							if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
+								return true;
+							}
+							s = sp.next;
+						}
+					}
+				}
+			}
+		}
+		return false;
+	}
+	for (int64_t kx = p_range.kx0; kx <= p_range.kx1; kx++) {
+		for (int64_t kz = p_range.kz0; kz <= p_range.kz1; kz++) {
+			if (own_in && kx == p_range.own_x && kz == p_range.own_z) {
+				continue;
+			}
+			for (uint32_t s = buckets[bucket_of(p_band, kx, kz)]; s != NONE;) {
+				const Spot &sp = spot_at(s);
+				if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
+					return true;
+				}
+				s = sp.next;
+			}
 		}
 	}
 	return false;
@@ -289,97 +434,45 @@ bool OccupancyGrid::is_space_free(float p_x, float p_z, float p_r) const {
 	// subnormal coordinate lies in cell 0), where it stays clear of the cell
 	// INT32_MIN (which also holds every coordinate beyond the int32 range).
 	const double inf = std::numeric_limits<double>::infinity();
-	const double bx0 = block[0] > INT32_MIN ? double(block[0]) * 8.0 - 1.0 : -inf;
-	const double bx1 = block[0] > INT32_MIN ? double(block[1] + 1) * 8.0 + 1.0 : inf;
-	const double bz0 = block[2] > INT32_MIN ? double(block[2]) * 8.0 - 1.0 : -inf;
-	const double bz1 = block[2] > INT32_MIN ? double(block[3] + 1) * 8.0 + 1.0 : inf;
+	const double bounds[4] = {
+		block[0] > INT32_MIN ? double(block[0]) * 8.0 - 1.0 : -inf,
+		block[0] > INT32_MIN ? double(block[1] + 1) * 8.0 + 1.0 : inf,
+		block[2] > INT32_MIN ? double(block[2]) * 8.0 - 1.0 : -inf,
+		block[2] > INT32_MIN ? double(block[3] + 1) * 8.0 + 1.0 : inf,
+	};
+	// Bands with few cells to look at first: a blocking spot found there
+	// spares the bands with many (a large query among small plants is
+	// mostly blocked by the large plants placed before it).
+	uint64_t many[2] = { 0, 0 };
+	BandRange range;
 	for (int word = 0; word < 2; word++) {
 		for (uint64_t used = bands_used[word]; used != 0; used &= used - 1) {
 			const int b = word * 64 + lowest_bit(used);
-			const Band &band = bands[b];
-			// The farthest any spot of the band can block: |max(r_spot, r)|
-			// is largest at the band's smallest or largest radius, and a NaN
-			// radius blocks with r.
-			double reach = 0.0;
-			if (band.ordered > 0) {
-				const float m_hi = band.hi > p_r ? band.hi : p_r;
-				const float m_lo = band.lo > p_r ? band.lo : p_r;
-				reach = std::max(std::fabs(double(m_hi)), std::fabs(double(m_lo)));
-			}
-			if (band.has_nan) {
-				reach = std::max(reach, std::fabs(double(p_r)));
-			}
-			if (!(reach > 0.0)) {
-				continue; // m = 0 blocks nothing
-			}
-			// A margin far beyond the rounding of the float distance test and
-			// of these sums (below 2^34 their error is under 2^-19; beyond,
-			// bound_key rounds outwards to floats, far coarser), so a spot
-			// that can block is never left out.
-			reach = std::min(reach, FARTHEST_BLOCK) * 1.001 + 0.001;
-			const double x0 = std::max(double(p_x) - reach, bx0);
-			const double x1 = std::min(double(p_x) + reach, bx1);
-			const double z0 = std::max(double(p_z) - reach, bz0);
-			const double z1 = std::min(double(p_z) + reach, bz1);
-			if (x0 > x1 || z0 > z1) {
+			if (!band_range(b, p_x, p_z, p_r, bounds, range)) {
 				continue;
 			}
-			int64_t kx0;
-			int64_t kx1;
-			int64_t kz0;
-			int64_t kz1;
-			int64_t own_x;
-			int64_t own_z;
-			if (x0 > -double(FAR) && x1 < double(FAR) && z0 > -double(FAR) && z1 < double(FAR)) {
-				// Below 2^34 the keys are the 8 m cells shifted down by the
-				// band (floor(v / 8 / 2^b) = floor(v / 8) >> b; from b = 63
-				// on only the sign is left).
-				const int shift = b < 63 ? b : 63;
-				kx0 = floor_eighth(x0) >> shift;
-				kx1 = floor_eighth(x1) >> shift;
-				kz0 = floor_eighth(z0) >> shift;
-				kz1 = floor_eighth(z1) >> shift;
-				own_x = floor_eighth(double(p_x)) >> shift;
-				own_z = floor_eighth(double(p_z)) >> shift;
-			} else {
-				kx0 = bound_key(x0, b, false);
-				kx1 = bound_key(x1, b, true);
-				kz0 = bound_key(z0, b, false);
-				kz1 = bound_key(z1, b, true);
-				own_x = axis_key(p_x, b);
-				own_z = axis_key(p_z, b);
+			// A band with many cells gets its own cell tested now, unless all
+			// spots will be (in insertion order they are mostly found sooner).
+			const int part = !range.many ? OWN_CELL | OTHER_CELLS : (range.scan ? 0 : OWN_CELL);
+			if (part != 0 && band_blocks(b, range, p_x, p_z, p_r, sure, block, part)) {
+				return false;
 			}
-			const uint64_t cols = uint64_t(kx1 - kx0) + 1;
-			const uint64_t rows = uint64_t(kz1 - kz0) + 1;
-			if (cols > (uint64_t(1) << 31) || rows > (uint64_t(1) << 31) || (cols * rows > CELL_VISITS && cols * rows * 2 > filed)) {
-				// More cells than spots: testing every spot is cheaper, and
-				// answers for all bands at once.
+			if (range.many) {
+				many[word] |= uint64_t(1) << (b & 63);
+			}
+		}
+	}
+	for (int word = 0; word < 2; word++) {
+		for (uint64_t left = many[word]; left != 0; left &= left - 1) {
+			const int b = word * 64 + lowest_bit(left);
+			band_range(b, p_x, p_z, p_r, bounds, range);
+			if (range.scan) {
+				// More cells to look at than spots: testing every spot is
+				// cheaper, and answers for all bands at once.
 				return !scan_all_blocks(p_x, p_z, p_r, block);
 			}
-			// The point's own cell first, where a blocking spot is likeliest.
-			for (uint32_t s = buckets[bucket_of(b, own_x, own_z)]; s != NONE;) {
-				const Spot &sp = spot_at(s);
-				if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, sure) || in_block(sp.x, sp.z, block))) {
-					return false;
-				}
-				s = sp.next;
-			}
-			if (cols * rows == 1) {
-				continue;
-			}
-			for (int64_t kx = kx0; kx <= kx1; kx++) {
-				for (int64_t kz = kz0; kz <= kz1; kz++) {
-					if (kx == own_x && kz == own_z) {
-						continue;
-					}
-					for (uint32_t s = buckets[bucket_of(b, kx, kz)]; s != NONE;) {
-						const Spot &sp = spot_at(s);
-						if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, sure) || in_block(sp.x, sp.z, block))) {
-							return false;
-						}
-						s = sp.next;
-					}
-				}
+			if (band_blocks(b, range, p_x, p_z, p_r, sure, block, OTHER_CELLS)) {
+				return false;
 			}
 		}
 	}

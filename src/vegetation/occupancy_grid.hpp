@@ -4,7 +4,7 @@
 // The spacing test is defined on square cells of 8 m: a query looks at the
 // cells within its reach k of the query cell and at every spot in them. How
 // the spots are found is this grid's own affair, chosen so that the work of a
-// query stays bounded whatever the inputs:
+// query stays small for every input but one kind (see below):
 //
 // - Spots are kept once, in insertion order, in fixed chunks (16 bytes each).
 // - For the search they are filed by radius band: a spot of radius |r| in
@@ -18,10 +18,18 @@
 //
 // A query works out, per band in use, how far any of its spots can block
 // (the larger of its radius and the query's, from the band's smallest and
-// largest radius) and looks only at the cells within that reach and within
-// the query's block of 8 m cells. Every spot it looks at is tested with the
-// exact rule and its 8 m cell checked against the block, so the answer is
-// the plain rule's whatever the filing.
+// largest radius) and looks only at the cells within that reach, within the
+// query's block of 8 m cells and, when they are many, within the box of the
+// band's spots. Bands with few such cells come first (a large query among
+// small plants is mostly blocked by a large plant); a band with many is
+// walked from the point's cell outwards, or, when its cells outnumber half
+// the spots, every spot is tested instead. Every spot it looks at is tested
+// with the exact rule and its 8 m cell checked against the block, so the
+// answer is the plain rule's whatever the filing. What stays unbounded is a
+// query that nothing blocks although many small plants stand within its
+// reach (one in a forest clearing wider than its radius): it looks at every
+// cell of its reach inside the forest's box, or at every spot. A query also
+// goes over every band in use (at most 128).
 //
 // Cells are enumerated in the order in which they received their first spot
 // (worked out when asked); the ground map darkens spots in that order.
@@ -77,6 +85,20 @@ private:
 		float hi = 0.0f;
 		uint32_t ordered = 0; // spots with an ordered (not NaN) radius
 		bool has_nan = false;
+		// The box of the band's spots (all have finite coordinates): its
+		// keys bound the keys of every spot, so a query looks only where
+		// the band has spots.
+		float x0 = 0.0f;
+		float x1 = 0.0f;
+		float z0 = 0.0f;
+		float z1 = 0.0f;
+	};
+	// The cells of a band that a query must look at, own cell included.
+	struct BandRange {
+		int64_t kx0, kx1, kz0, kz1;
+		int64_t own_x, own_z;
+		bool many; // more cells than a query looks at one by one first
+		bool scan; // more cells than half the spots: test every spot instead
 	};
 
 	// Spots in insertion order: chunk c holds spots [c CHUNK, (c + 1) CHUNK);
@@ -101,6 +123,13 @@ private:
 	void refile_all(uint32_t p_groups);
 	static uint32_t groups_for(uint64_t p_spots);
 	bool scan_all_blocks(float p_x, float p_z, float p_r, const int64_t p_block[4]) const;
+	// False when no spot of band p_band can block the query (m = 0, or out of
+	// reach, or outside the block or the band's box).
+	bool band_range(int p_band, float p_x, float p_z, float p_r, const double p_bounds[4], BandRange &r_range) const;
+	// Tests the spots of the range's cells: the point's own cell, the others
+	// or both (p_part).
+	enum { OWN_CELL = 1, OTHER_CELLS = 2 };
+	bool band_blocks(int p_band, const BandRange &p_range, float p_x, float p_z, float p_r, float p_sure, const int64_t p_block[4], int p_part) const;
 	// First-use rank of each spot's cell and the cells' keys in that order.
 	void rank_cells(std::vector<uint32_t> &r_rank, std::vector<uint64_t> &r_keys) const;
 

@@ -481,3 +481,61 @@ TEST(VegGrid, KeepsAtMost32BytesPerSpot) {
 		EXPECT_LE(g.get_memory_bytes(), size_t(200000) * 32) << c.what;
 	}
 }
+
+TEST(VegGrid, HugeQueriesAmongASmallSpacedForestMatchThePlainQuery) {
+	// A forest of small radii (negative ones too) with clearings, a few large
+	// spots at its edge, then queries whose radius dwarfs the forest's: inside
+	// it, in the clearings, along its edge and far beyond, so that wide
+	// searches are cut to the forest's box, walk its cells or test every spot.
+	const int32_t seeds[] = { 5, 17, -3 };
+	const float fixed_radii[] = { 1000.0f, 300.0f, 150.0f, 60.0f, 20.0f, 5000.0f, 1.0e5f, 3.0e38f, -1000.0f, -13.0f, NaN };
+	for (const int32_t seed : seeds) {
+		ScatterRng rng(seed, 7919, 3);
+		OccupancyGrid g;
+		ReferenceGrid ref;
+		for (int s = 0; s < 12000; s++) {
+			const float x = rng.draw_range(-300.0f, 300.0f);
+			const float z = rng.draw_range(-300.0f, 300.0f);
+			if ((x - 100.0f) * (x - 100.0f) + z * z < 6400.0f || (x + 150.0f) * (x + 150.0f) + (z - 150.0f) * (z - 150.0f) < 2500.0f) {
+				continue; // clearings
+			}
+			const float r = rng.draw_range(-3.0f, 3.0f);
+			g.occupy(x, z, r);
+			ref.occupy(x, z, r);
+		}
+		const float big[][3] = { { 320.0f, 0.0f, 400.0f }, { -320.0f, -320.0f, -600.0f }, { 0.0f, 340.0f, 90.0f } };
+		for (const auto &b : big) {
+			g.occupy(b[0], b[1], b[2]);
+			ref.occupy(b[0], b[1], b[2]);
+		}
+		for (int q = 0; q < 1500; q++) {
+			const float pick = rng.draw();
+			float x;
+			float z;
+			if (pick < 0.3f) {
+				x = rng.draw_range(-2500.0f, 2500.0f);
+				z = rng.draw_range(-2500.0f, 2500.0f);
+			} else if (pick < 0.6f) {
+				// Along the forest's edge, inside or out, with a radius that
+				// reaches about as far as the edge when outside.
+				const float along = rng.draw_range(-320.0f, 320.0f);
+				const float out = rng.draw_range(-30.0f, 40.0f);
+				const float across = rng.draw() < 0.5f ? -300.0f - out : 300.0f + out;
+				const bool on_x = rng.draw() < 0.5f;
+				x = on_x ? across : along;
+				z = on_x ? along : across;
+				if (out > 0.0f && rng.draw() < 0.7f) {
+					const float r = out + rng.draw_range(-3.0f, 6.0f);
+					ASSERT_EQ(g.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "seed " << seed << " at " << x << "," << z << " r " << r;
+					continue;
+				}
+			} else {
+				// In a clearing or near it.
+				x = 100.0f + rng.draw_range(-90.0f, 90.0f);
+				z = rng.draw_range(-90.0f, 90.0f);
+			}
+			const float r = rng.draw() < 0.5f ? fixed_radii[int(rng.draw() * float(sizeof(fixed_radii) / sizeof(fixed_radii[0])))] : rng.draw_range(4.0f, 3000.0f);
+			ASSERT_EQ(g.is_space_free(x, z, r), ref.is_space_free(x, z, r)) << "seed " << seed << " at " << x << "," << z << " r " << r;
+		}
+	}
+}

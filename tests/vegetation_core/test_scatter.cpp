@@ -998,3 +998,57 @@ TEST(VegScatterBadInput, PlacementRefusesWhatItCannotDoSoundly) {
 		EXPECT_EQ(s->get_occupancy_grid().get_spot_count(), 0u) << c.what;
 	}
 }
+
+TEST(VegScatterPlace, HugeSpacingAfterASmallSpacedForestMatchesThePlainAlgorithm) {
+	// A forest of spacing 3 (or -3) on a 600 m square, then calls over a
+	// 4000 m square whose spacing dwarfs the forest's: candidates inside the
+	// forest, at its edge and far beyond it, each seed of the list its own
+	// history.
+	struct Call {
+		bool around;
+		int32_t count;
+		float spacing;
+		float cx, cz, r;
+	};
+	const Call calls[] = {
+		{ false, 40, 1000.0f, 0, 0, 0 },
+		{ true, 30, 800.0f, 300.0f, 0.0f, 1500.0f },
+		{ false, 60, 150.0f, 0, 0, 0 },
+		{ true, 20, 5000.0f, -200.0f, 100.0f, 4000.0f },
+		{ false, 40, -1000.0f, 0, 0, 0 },
+		{ true, 40, 60.0f, 0.0f, 0.0f, 350.0f },
+	};
+	const int32_t seeds[] = { 3, -11 };
+	for (const int32_t seed : seeds) {
+		for (const float forest_spacing : { 3.0f, -3.0f }) {
+			Ref<VegScatter> s = make_scatter();
+			Ref<VegScatter> mirror = make_scatter();
+			PlainSpacing grid;
+			const Area forest{ -300.0f, 300.0f, -300.0f, 300.0f };
+			s->set_area(300.0f);
+			mirror->set_area(300.0f);
+			const std::vector<float> trees = to_vector(s->place(seed, 3000, forest_spacing, 1.0f, 0.0f, 0.5f, 1.5f));
+			ASSERT_EQ(trees, reference_place(*mirror.ptr(), grid, seed, 3000, forest_spacing, 1.0f, 0.0f, 0.5f, 1.5f, -1, forest));
+			s->set_area(2000.0f);
+			mirror->set_area(2000.0f);
+			int call_seed = seed * 100;
+			for (const Call &c : calls) {
+				call_seed++;
+				const std::string what = "seed " + std::to_string(seed) + ", forest spacing " + std::to_string(forest_spacing) + ", spacing " + std::to_string(c.spacing);
+				std::vector<float> got;
+				std::vector<float> expected;
+				if (c.around) {
+					got = to_vector(s->place_around(call_seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f));
+					expected = reference_place_around(*mirror.ptr(), grid, call_seed, c.cx, c.cz, c.r, c.count, c.spacing, 0.5f, 1.5f);
+				} else {
+					got = to_vector(s->place(call_seed, c.count, c.spacing, 1.0f, 0.0f, 0.5f, 1.5f));
+					expected = reference_place(*mirror.ptr(), grid, call_seed, c.count, c.spacing, 1.0f, 0.0f, 0.5f, 1.5f, -1);
+				}
+				ASSERT_EQ(got.size(), expected.size()) << what;
+				for (size_t k = 0; k < got.size(); k++) {
+					ASSERT_EQ(bits(got[k]), bits(expected[k])) << what << ", float " << k;
+				}
+			}
+		}
+	}
+}
