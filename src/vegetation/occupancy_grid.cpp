@@ -23,19 +23,6 @@ constexpr uint64_t CELL_VISITS = 64;
 // distance must stay below m * m, which is at most the largest float.
 constexpr double FARTHEST_BLOCK = 1.85e19;
 
-// Index of the lowest set bit of a non-zero mask.
-inline int lowest_bit(uint64_t p_mask) {
-#if defined(__GNUC__) || defined(__clang__)
-	return __builtin_ctzll(p_mask);
-#else
-	int k = 0;
-	while (!((p_mask >> k) & 1u)) {
-		k++;
-	}
-	return k;
-#endif
-}
-
 uint32_t float_bits(float p_v) {
 	uint32_t b;
 	std::memcpy(&b, &p_v, sizeof(b));

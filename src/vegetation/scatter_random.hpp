@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <godot_cpp/core/math_defs.hpp>
+
 #include "vegetation/wide.hpp"
 
 namespace godot {
@@ -179,7 +181,7 @@ inline float scatter_noise(float p_x, float p_z, float p_scale, int32_t p_seed) 
 }
 
 // 2*pi rounded to float, 0x40C90FDB.
-constexpr float TAU_F = 6.2831855f;
+constexpr float TAU_F = float(Math::TAU);
 
 // 64-bit linear congruential stream (the multiplier and increment of
 // Knuth's MMIX generator). Each draw advances the state by exactly one step.

@@ -392,19 +392,6 @@ BRINDORF2_TARGET_AVX2 size_t ground_row_avx2(const veg::map::GroundRow &p_in, si
 }
 #endif
 
-// Index of the lowest set bit of a non-zero mask.
-inline int lowest_bit(uint32_t p_mask) {
-#if defined(__GNUC__) || defined(__clang__)
-	return __builtin_ctz(p_mask);
-#else
-	int k = 0;
-	while (!((p_mask >> k) & 1u)) {
-		k++;
-	}
-	return k;
-#endif
-}
-
 // Plants the result should make room for ahead of a placement call; only a hint.
 size_t spot_hint(int32_t p_count) {
 	return size_t(p_count < 65536 ? p_count : 65536);
@@ -686,7 +673,7 @@ PackedFloat32Array VegScatter::place(int32_t p_seed, int32_t p_count, float p_sp
 			int32_t used = PLACE_BATCH;
 			veg::ScatterRng next_rng = batch.after[PLACE_BATCH - 1];
 			for (uint32_t live = batch.live; live != 0; live &= live - 1u) {
-				const int k = lowest_bit(live);
+				const int k = veg::lowest_bit(live);
 				// The biome test comes first in the scalar code; both are
 				// pure, so testing it after the coarse octave decides alike.
 				if (use_biome && biome_test.rejects(batch.x[k], batch.z[k], batch.u_biome[k])) {

@@ -45,6 +45,19 @@
 namespace godot {
 namespace veg {
 
+// Index of the lowest set bit of a non-zero mask (lane masks, bit sets).
+inline int lowest_bit(uint64_t p_mask) {
+#if defined(__GNUC__) || defined(__clang__)
+	return __builtin_ctzll(p_mask);
+#else
+	int k = 0;
+	while (!((p_mask >> k) & 1u)) {
+		k++;
+	}
+	return k;
+#endif
+}
+
 template <class F>
 using IntOf = typename F::Int;
 template <class F>

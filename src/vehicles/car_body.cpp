@@ -25,7 +25,7 @@ namespace {
 const float GEAR_RATIOS[4] = { 3.8f, 2.2f, 1.45f, 1.0f };
 const float REVERSE_RATIO = 3.8f;
 const float FINAL_DRIVE = 4.6f;
-const float TWO_PI = 6.2831855f;
+const float TWO_PI = float(Math::TAU);
 // At rest the engine force is raised by this fraction, fading out by 8 m/s.
 const float LOW_SPEED_BOOST = 0.6f;
 
