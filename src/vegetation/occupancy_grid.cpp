@@ -330,16 +330,24 @@ inline bool OccupancyGrid::band_range(int p_band, float p_x, float p_z, float p_
 }
 
 inline bool OccupancyGrid::band_blocks(int p_band, const BandRange &p_range, float p_x, float p_z, float p_r, float p_sure, const int64_t p_block[4], int p_part) const {
-	// The point's own cell first, where a blocking spot is likeliest (when
-	// the range holds it).
-	const bool own_in = p_range.own_x >= p_range.kx0 && p_range.own_x <= p_range.kx1 && p_range.own_z >= p_range.kz0 && p_range.own_z <= p_range.kz1;
-	if (own_in && (p_part & OWN_CELL)) {
-		for (uint32_t s = buckets[bucket_of(p_band, p_range.own_x, p_range.own_z)]; s != NONE;) {
+	// Whether a spot filed in cell (kx, kz) of this band blocks the point: the
+	// exact rule, and the spot's 8 m cell within the query's block.
+	const auto cell_blocks = [&](int64_t p_kx, int64_t p_kz) {
+		for (uint32_t s = buckets[bucket_of(p_band, p_kx, p_kz)]; s != NONE;) {
 			const Spot &sp = spot_at(s);
 			if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
 				return true;
 			}
 			s = sp.next;
+		}
+		return false;
+	};
+	// The point's own cell first, where a blocking spot is likeliest (when
+	// the range holds it).
+	const bool own_in = p_range.own_x >= p_range.kx0 && p_range.own_x <= p_range.kx1 && p_range.own_z >= p_range.kz0 && p_range.own_z <= p_range.kz1;
+	if (own_in && (p_part & OWN_CELL)) {
+		if (cell_blocks(p_range.own_x, p_range.own_z)) {
+			return true;
 		}
 	}
 	if (!(p_part & OTHER_CELLS)) {
@@ -362,12 +370,8 @@ inline bool OccupancyGrid::band_blocks(int p_band, const BandRange &p_range, flo
 						if ((side_z == 1 && dz == 0) || kz < p_range.kz0 || kz > p_range.kz1 || (own_in && kx == p_range.own_x && kz == p_range.own_z)) {
 							continue;
 						}
-						for (uint32_t s = buckets[bucket_of(p_band, kx, kz)]; s != NONE;) {
-							const Spot &sp = spot_at(s);
-							if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
-								return true;
-							}
-							s = sp.next;
+						if (cell_blocks(kx, kz)) {
+							return true;
 						}
 					}
 				}
@@ -380,12 +384,8 @@ inline bool OccupancyGrid::band_blocks(int p_band, const BandRange &p_range, flo
 			if (own_in && kx == p_range.own_x && kz == p_range.own_z) {
 				continue;
 			}
-			for (uint32_t s = buckets[bucket_of(p_band, kx, kz)]; s != NONE;) {
-				const Spot &sp = spot_at(s);
-				if (spot_blocks(sp.x, sp.z, sp.r, p_x, p_z, p_r) && (near_point(sp.x, sp.z, p_x, p_z, p_sure) || in_block(sp.x, sp.z, p_block))) {
-					return true;
-				}
-				s = sp.next;
+			if (cell_blocks(kx, kz)) {
+				return true;
 			}
 		}
 	}
