@@ -82,8 +82,10 @@ PackedFloat32Array edge_placements(Rng &r_rng, int64_t p_count, float p_chunk) {
 	return pts;
 }
 
-// The two results have the same keys in the same order and the same bits in every buffer.
-void expect_same_bits(const Dictionary &p_a, const Dictionary &p_b) {
+// The two results have the same keys in the same order and the same bits in every buffer; with
+// p_any_nan, two NaNs count as the same whatever their bits (with NaN drawn into several inputs of
+// one row, two NaNs meet and which comes out is the compiler's operand order: see same_or_both_nan).
+void expect_same_chunks(const Dictionary &p_a, const Dictionary &p_b, bool p_any_nan) {
 	const Array keys_a = p_a.keys();
 	const Array keys_b = p_b.keys();
 	ASSERT_EQ(keys_a.size(), keys_b.size());
@@ -94,9 +96,18 @@ void expect_same_bits(const Dictionary &p_a, const Dictionary &p_b) {
 		const PackedFloat32Array b = p_b[key];
 		ASSERT_EQ(a.size(), b.size()) << "chunk " << key.x << ", " << key.y;
 		for (int64_t n = 0; n < a.size(); n++) {
-			ASSERT_EQ(testenv::bits(a[n]), testenv::bits(b[n])) << "chunk " << key.x << ", " << key.y << ", float " << n << " (row " << n / 12 << ", value " << n % 12 << "): " << a[n] << " against " << b[n];
+			const bool same = p_any_nan ? testenv::same_or_both_nan(a[n], b[n]) : testenv::bits(a[n]) == testenv::bits(b[n]);
+			ASSERT_TRUE(same) << "chunk " << key.x << ", " << key.y << ", float " << n << " (row " << n / 12 << ", value " << n % 12 << "): " << a[n] << " against " << b[n];
 		}
 	}
+}
+
+void expect_same_bits(const Dictionary &p_a, const Dictionary &p_b) {
+	expect_same_chunks(p_a, p_b, false);
+}
+
+void expect_same_values(const Dictionary &p_a, const Dictionary &p_b) {
+	expect_same_chunks(p_a, p_b, true);
 }
 
 // The buffers as the engine's basis arithmetic gives them, plant by plant, keyed and ordered as
@@ -215,28 +226,6 @@ TEST(VegBuilderPaths, ScatteredKeysGiveTheSameChunksAsCloseOnes) {
 	EXPECT_GT(close.size(), 1000);
 	expect_same_bits(trimmed, close);
 }
-
-namespace {
-
-// As expect_same_bits, NaN apart: with NaN drawn into several inputs of one row, two NaNs meet
-// and which comes out is the compiler's operand order (see same_or_both_nan).
-void expect_same_values(const Dictionary &p_a, const Dictionary &p_b) {
-	const Array keys_a = p_a.keys();
-	const Array keys_b = p_b.keys();
-	ASSERT_EQ(keys_a.size(), keys_b.size());
-	for (int64_t i = 0; i < keys_a.size(); i++) {
-		const Vector2i key = keys_a[i];
-		ASSERT_EQ(key, Vector2i(keys_b[i])) << "key " << i;
-		const PackedFloat32Array a = p_a[key];
-		const PackedFloat32Array b = p_b[key];
-		ASSERT_EQ(a.size(), b.size()) << "chunk " << key.x << ", " << key.y;
-		for (int64_t n = 0; n < a.size(); n++) {
-			ASSERT_TRUE(testenv::same_or_both_nan(a[n], b[n])) << "chunk " << key.x << ", " << key.y << ", float " << n << ": " << a[n] << " against " << b[n];
-		}
-	}
-}
-
-} // namespace
 
 TEST(VegBuilderPaths, WideInputsGiveTheEngineArithmeticOnEveryWidth) {
 	// Every input from the whole range: placements (both signs, zeros, subnormal, huge, infinite,

@@ -60,14 +60,23 @@ float material_friction(const Ref<PhysicsMaterial> &p_material) {
 	return p_material->is_rough() ? -p_material->get_friction() : p_material->get_friction();
 }
 
-float body_friction(const host::BodyData &p_body) {
+// The material override of a body whose node can carry one (a static or rigid body); false for
+// other owners, which keep the server-side values.
+bool body_material(const host::BodyData &p_body, Ref<PhysicsMaterial> &r_material) {
 	if (const StaticBody3D *s = dynamic_cast<const StaticBody3D *>(p_body.owner)) {
-		return material_friction(s->get_physics_material_override());
+		r_material = s->get_physics_material_override();
+		return true;
 	}
 	if (const RigidBody3D *r = dynamic_cast<const RigidBody3D *>(p_body.owner)) {
-		return material_friction(r->get_physics_material_override());
+		r_material = r->get_physics_material_override();
+		return true;
 	}
-	return p_body.friction;
+	return false;
+}
+
+float body_friction(const host::BodyData &p_body) {
+	Ref<PhysicsMaterial> material;
+	return body_material(p_body, material) ? material_friction(material) : p_body.friction;
 }
 
 // A static shape placed in the world, with what the point test needs worked out once.
@@ -387,13 +396,8 @@ float material_bounce(const Ref<PhysicsMaterial> &p_material) {
 }
 
 float body_bounce(const host::BodyData &p_body) {
-	if (const StaticBody3D *s = dynamic_cast<const StaticBody3D *>(p_body.owner)) {
-		return material_bounce(s->get_physics_material_override());
-	}
-	if (const RigidBody3D *r = dynamic_cast<const RigidBody3D *>(p_body.owner)) {
-		return material_bounce(r->get_physics_material_override());
-	}
-	return 0.0f;
+	Ref<PhysicsMaterial> material;
+	return body_material(p_body, material) ? material_bounce(material) : 0.0f;
 }
 
 } // namespace
